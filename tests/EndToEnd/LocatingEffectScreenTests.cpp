@@ -1,0 +1,187 @@
+// What the locating effect puts on the screen of a test X server, read back
+// by another client: with and without a compositing manager (xcompmgr), and
+// with the user's own pointer picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <set>
+
+#include "tests/EndToEnd/DesktopSession.h"
+#include "tests/support/TessivarProcess.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/X11Requirement.h"
+#include "tests/support/X11ScreenProbe.h"
+#include "tests/support/X11WindowTree.h"
+#include "tests/support/XorgDummyServer.h"
+
+using namespace std::chrono_literals;
+using tessivar::testing::ScreenGrab;
+
+namespace {
+
+constexpr std::uint32_t kRootColour = 0x2060a0;
+constexpr std::uint32_t kBlack = 0x000000;
+// Landing point of Alt+2: the centre of the second display, and the overlay around it.
+constexpr int kLandingX = 2880;
+constexpr int kLandingY = 540;
+constexpr int kOverlaySide = 200;
+constexpr int kOverlayLeft = kLandingX - kOverlaySide / 2;
+constexpr int kOverlayTop = kLandingY - kOverlaySide / 2;
+// A pointer no drawn arrow looks like: a red block with its hot spot at the top-left.
+const tessivar::testing::SolidCursor kRedPointer{16, 24, 0, 0, 0xff0000};
+
+// Alt+2 from the keyboard, then the overlay square read back for 0.6 s, as
+// often as the server answers: the effect plays for 0.4 s at most.
+std::vector<ScreenGrab> jumpAndWatch(const tessivar::testing::DesktopSession& session,
+                                     const tessivar::testing::X11ScreenProbe& probe) {
+    const auto press = session.xdotool("key alt+2");
+    EXPECT_TRUE(press.succeeded()) << press.output;
+    std::vector<ScreenGrab> grabs;
+    const auto until = std::chrono::steady_clock::now() + 600ms;
+    while (std::chrono::steady_clock::now() < until) {
+        grabs.push_back(probe.grab(kOverlayLeft, kOverlayTop, kOverlaySide, kOverlaySide));
+    }
+    return grabs;
+}
+
+bool drawsSomething(const ScreenGrab& grab) {
+    for (auto pixel : grab.pixels) {
+        if (pixel != kRootColour) return true;
+    }
+    return false;
+}
+
+std::size_t framesWithEffect(const std::vector<ScreenGrab>& grabs) {
+    std::size_t count = 0;
+    for (const auto& grab : grabs) count += drawsSomething(grab) ? 1 : 0;
+    return count;
+}
+
+// The overlay's corners are never painted: the desktop must show through.
+void expectCornersShowTheDesktop(const std::vector<ScreenGrab>& grabs) {
+    const int last = kOverlaySide - 3;
+    for (const auto& grab : grabs) {
+        ASSERT_FALSE(grab.empty());
+        for (auto [x, y] : {std::pair{2, 2}, {last, 2}, {2, last}, {last, last}}) {
+            const auto pixel = grab.atRoot(kOverlayLeft + x, kOverlayTop + y);
+            ASSERT_EQ(pixel, kRootColour) << "corner (" << x << ", " << y << ") shows " << std::hex << pixel
+                                          << (pixel == kBlack ? " (the black square)" : "");
+        }
+    }
+}
+
+// The colours other than the desktop's in one grab.
+std::set<std::uint32_t> effectColours(const ScreenGrab& grab) {
+    std::set<std::uint32_t> colours(grab.pixels.begin(), grab.pixels.end());
+    colours.erase(kRootColour);
+    return colours;
+}
+
+// Within rounding of the premultiplied pixels the frame was drawn in: a shown
+// pixel keeps at least a quarter of full alpha, so each of the few roundings
+// on its way moves a channel by at most four steps.
+bool nearlyEqual(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > 12) return false;
+    }
+    return true;
+}
+
+// The pointer's picture is drawn with its hot spot on the landing point: with
+// the hot spot at its top-left, right of and below the point is the pointer's
+// red, left of and above it the desktop.
+void expectThePointerPictureAroundTheLandingPoint(const std::vector<ScreenGrab>& grabs, std::uint32_t red) {
+    bool seen = false;
+    for (const auto& grab : grabs) {
+        ASSERT_EQ(grab.atRoot(kLandingX - 6, kLandingY - 6), kRootColour) << "drawn beyond the hot spot";
+        seen = seen || grab.atRoot(kLandingX + 6, kLandingY + 6) == red;
+    }
+    EXPECT_TRUE(seen) << "the effect never drew the pointer's own picture";
+}
+
+struct LocatingEffectOnScreen : ::testing::Test {
+    void SetUp() override {
+        if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}})) {
+            TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+        }
+        session.emplace(server.displayName());
+        probe.emplace(server.displayName());
+        ASSERT_TRUE(probe->setRootColour(kRootColour));
+        ASSERT_TRUE(probe->setRootCursor(kRedPointer));
+    }
+
+    std::unique_ptr<tessivar::testing::TessivarProcess> launch(const std::string& effect) const {
+        const std::string defaults = R"({"visualEffectType": ")" + effect + R"("})";
+        auto process = std::make_unique<tessivar::testing::TessivarProcess>(TESSIVAR_BINARY, server.displayName(),
+                                                                            defaults);
+        EXPECT_TRUE(process->waitForLine("⌨️ 使用全局快捷键快速跳转屏幕", 15s));
+        return process;
+    }
+
+    // The pointer's red as XFixes reports it, without its alpha.
+    std::uint32_t pointerColour() const {
+        const auto pixel = probe->cursorHotSpotPixel();
+        EXPECT_TRUE(pixel.has_value());
+        return pixel.value_or(0) & 0xffffff;
+    }
+
+    tessivar::testing::XorgDummyServer server;
+    std::optional<tessivar::testing::DesktopSession> session;
+    std::optional<tessivar::testing::X11ScreenProbe> probe;
+};
+
+// Nothing blends the overlay with the desktop: every pixel of it is either cut
+// away or the pointer's own opaque red, never black or darkened.
+TEST_F(LocatingEffectOnScreen, WithoutACompositorTheScaleEffectShowsOnlyThePointerPicture) {
+    const std::uint32_t red = pointerColour();
+    ASSERT_EQ(red, kRedPointer.rgb);
+    auto tessivar = launch("scale");
+
+    const auto grabs = jumpAndWatch(*session, *probe);
+    ASSERT_GT(framesWithEffect(grabs), 0u) << "no effect was seen";
+    expectCornersShowTheDesktop(grabs);
+    expectThePointerPictureAroundTheLandingPoint(grabs, red);
+    for (const auto& grab : grabs) {
+        for (auto colour : effectColours(grab)) ASSERT_EQ(colour, red) << std::hex << colour;
+    }
+}
+
+TEST_F(LocatingEffectOnScreen, WithoutACompositorTheRingIsItsOwnOpaqueColourOnTheDesktop) {
+    auto tessivar = launch("ripple");
+
+    const auto grabs = jumpAndWatch(*session, *probe);
+    ASSERT_GT(framesWithEffect(grabs), 0u) << "no ring was seen";
+    expectCornersShowTheDesktop(grabs);
+    for (const auto& grab : grabs) {
+        const auto colours = effectColours(grab);
+        if (colours.empty()) continue;
+        for (auto colour : colours) EXPECT_TRUE(nearlyEqual(colour, *colours.begin())) << std::hex << colour << " vs " << *colours.begin();
+    }
+}
+
+// The compositor blends the overlay: the desktop shows around the picture and
+// its soft edges and fade mix the pointer's red with the desktop.
+TEST_F(LocatingEffectOnScreen, WithACompositorTheScaleEffectStaysTranslucent) {
+    if (tessivar::testing::ChildProcess::findProgram("xcompmgr").empty()) {
+        GTEST_FAIL() << "xcompmgr is not installed (scripts/install-deps.sh)";
+    }
+    const std::uint32_t red = pointerColour();
+    auto compositor = session->start({"xcompmgr"});
+    ASSERT_TRUE(compositor->started()) << compositor->failure();
+    ASSERT_TRUE(tessivar::testing::waitUntil([&] { return probe->hasCompositingManager(); }, 5s));
+    auto tessivar = launch("scale");
+
+    const auto grabs = jumpAndWatch(*session, *probe);
+    ASSERT_GT(framesWithEffect(grabs), 0u) << "no effect was seen";
+    expectCornersShowTheDesktop(grabs);
+    expectThePointerPictureAroundTheLandingPoint(grabs, red);
+    std::size_t blended = 0;
+    for (const auto& grab : grabs) {
+        const auto colours = effectColours(grab);
+        blended += colours.size() - colours.count(red);
+    }
+    EXPECT_GT(blended, 0u) << "the overlay was cut to shape although a compositor runs";
+}
+
+}  // namespace
