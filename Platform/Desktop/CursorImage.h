@@ -10,8 +10,8 @@ namespace platform {
 struct CursorImage {
     int width = 0;
     int height = 0;
-    Point hotSpot;              // from the image's top-left corner, in pixels
-    std::uint64_t serial = 0;   // changes whenever the pointer's picture changes
+    Point hotSpot;                      // from the image's top-left corner, in pixels
+    std::uint64_t serial = 0;           // changes whenever the pointer's picture changes
     std::vector<std::uint32_t> pixels;  // premultiplied 0xAARRGGBB, row by row
 };
 
