@@ -95,6 +95,34 @@ TEST_F(IdentityTest, SuperPropertiesAndGroupsTravelWithEveryEventAcrossLaunches)
     EXPECT_EQ(h.requestsFor("/flags", 2), 2u);
 }
 
+// The next user starts with none of the previous user's super properties or groups:
+// neither in this run's events nor written back by a later register, nor at the next launch.
+TEST_F(IdentityTest, ResetForgetsSuperPropertiesAndGroupsHeldInMemory) {
+    restart();
+    client->registerProperties({{"product", "Tessivar"}, {"source", "early_access"}});
+    client->group("company", "acme");
+    client->capture("jump_triggered");
+    ASSERT_EQ(events->last().properties["product"], "Tessivar");
+
+    client->reset();
+    client->capture("jump_triggered");
+    EXPECT_FALSE(events->last().properties.contains("product"));
+    EXPECT_FALSE(events->last().properties.contains("source"));
+    EXPECT_FALSE(events->last().properties.contains("$groups"));
+    client->registerProperties({{"theme", "dark"}});
+    client->capture("jump_triggered");
+    EXPECT_EQ(events->last().properties["theme"], "dark");
+    EXPECT_FALSE(events->last().properties.contains("product"));
+
+    restart();
+    client->capture("jump_triggered");
+    const auto relaunched = events->last().properties;
+    EXPECT_EQ(relaunched["theme"], "dark");
+    EXPECT_FALSE(relaunched.contains("product"));
+    EXPECT_FALSE(relaunched.contains("source"));
+    EXPECT_FALSE(relaunched.contains("$groups"));
+}
+
 TEST_F(IdentityTest, RepeatedPersonPropertiesAreSentOnce) {
     restart();
     client->setPersonProperties(json{{"plan", "pro"}});
