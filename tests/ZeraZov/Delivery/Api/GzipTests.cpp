@@ -78,9 +78,10 @@ TEST(Gzip, ZlibRefusalsBecomeErrorsWithZlibsStatus) {
     ASSERT_NE(std::get_if<GzipError>(&invalidWindow), nullptr);
 }
 
-std::string fromFreshState(std::string_view input, CompressionLevel level = CompressionLevel::defaultCompression) {
+std::string fromFreshState(std::string_view input, CompressionLevel level = CompressionLevel::defaultCompression,
+                           int windowBits = Gzip::gzipWindowBits) {
     GzipDeflater fresh;
-    return compressed(fresh.gzipped(input, level, Gzip::gzipWindowBits));
+    return compressed(fresh.gzipped(input, level, windowBits));
 }
 
 // The member must not depend on what the state did before: a reused state, one
@@ -97,6 +98,16 @@ TEST(GzipDeflater, AKeptStateWritesWhatAFreshOneWrites) {
     EXPECT_EQ(keptMember(json, CompressionLevel::bestSpeed), fromFreshState(json, CompressionLevel::bestSpeed));
     EXPECT_TRUE(std::holds_alternative<GzipError>(kept.gzipped(json, CompressionLevel{42}, Gzip::gzipWindowBits)));
     EXPECT_EQ(keptMember(json, CompressionLevel::defaultCompression), fromFreshState(json));
+
+    // Another window size (here also another wrapper: zlib's, or none) needs a state made for it.
+    const auto defaultLevel = CompressionLevel::defaultCompression;
+    for (const int windowBits : {Gzip::maxWindowBits, -Gzip::maxWindowBits, 9 + 16, Gzip::gzipWindowBits}) {
+        SCOPED_TRACE("window bits " + std::to_string(windowBits));
+        EXPECT_EQ(compressed(kept.gzipped(json, defaultLevel, windowBits)),
+                  fromFreshState(json, defaultLevel, windowBits));
+        EXPECT_EQ(compressed(Gzip::gzipped(json, defaultLevel, windowBits)),
+                  fromFreshState(json, defaultLevel, windowBits));
+    }
 
     const std::string whole = json + incompressible + json;
     for (const std::size_t cut : {std::size_t{0}, std::size_t{1}, json.size(), whole.size() / 2, whole.size()}) {
