@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "Hotkeys/Key.h"
 #include "Hotkeys/Shortcut.h"
 #include "LayoutFixture.h"
@@ -50,15 +53,27 @@ TEST_F(ShortcutDescriptionTest, SpaceReadsAsTheLocalizedSpaceText) {
     EXPECT_EQ(Shortcut(49, 0).description(), "空格");
 }
 
-TEST_F(ShortcutDescriptionTest, KeypadKeysHaveADescriptionButNoKeyEquivalent) {
-    for (const Key& key : {Key::keypad0, Key::keypad5, Key::keypadClear, Key::keypadEnter, Key::keypadPlus}) {
-        const Shortcut shortcut(key, ModifierFlags{ModifierFlags::option});
-        EXPECT_FALSE(shortcut.keyEquivalent()) << key.rawValue;
-        EXPECT_EQ(shortcut.description().rfind("⌥", 0), 0u) << key.rawValue;
-        EXPECT_EQ(shortcut.description().find("Num"), std::string("⌥").size()) << key.rawValue;
+// Every keypad key reads as its own face after "Num", with or without modifiers
+// (the modifiers' text is another test's), and none has a key equivalent.
+TEST_F(ShortcutDescriptionTest, EveryKeypadKeyReadsAsItsOwnFaceAndHasNoKeyEquivalent) {
+    const std::pair<Key, const char*> keypad[] = {
+        {Key::keypad0, "Num0"},      {Key::keypad1, "Num1"},        {Key::keypad2, "Num2"},
+        {Key::keypad3, "Num3"},      {Key::keypad4, "Num4"},        {Key::keypad5, "Num5"},
+        {Key::keypad6, "Num6"},      {Key::keypad7, "Num7"},        {Key::keypad8, "Num8"},
+        {Key::keypad9, "Num9"},      {Key::keypadClear, "Num☒"},    {Key::keypadDecimal, "Num."},
+        {Key::keypadDivide, "Num/"}, {Key::keypadEnter, "Num↩"},    {Key::keypadEquals, "Num="},
+        {Key::keypadMinus, "Num-"},  {Key::keypadMultiply, "Num*"}, {Key::keypadPlus, "Num+"},
+    };
+    for (const auto& [key, face] : keypad) {
+        SCOPED_TRACE(face);
+        EXPECT_EQ(Shortcut(key, ModifierFlags{}).description(), face);
+        const Shortcut withOption(key, ModifierFlags{ModifierFlags::option});
+        const std::string shown = withOption.description();
+        const std::string own(face);
+        ASSERT_GT(shown.size(), own.size());
+        EXPECT_EQ(shown.substr(shown.size() - own.size()), own);
+        EXPECT_FALSE(withOption.keyEquivalent());
     }
-    EXPECT_EQ(Shortcut(Key::keypad5, ModifierFlags{}).description(), "Num5");
-    EXPECT_EQ(Shortcut(Key::keypadEnter, ModifierFlags{}).description(), "Num↩");
 }
 
 TEST_F(ShortcutDescriptionTest, AKeyWithoutACharacterShowsTheReplacementCharacter) {
