@@ -20,12 +20,10 @@
 #include <functional>
 
 #include "Hotkeys/SystemShortcuts.h"
-#include "HotkeysTestEnvironment.h"
 #include "Platform/Foundation/BundleInfo.h"
-#include "Platform/Testing/FakeDesktop.h"
-#include "Platform/Testing/FakeLoginItem.h"
 #include "Platform/Testing/FakeNativeKeyTranslator.h"
 #include "Platform/Testing/LogCapture.h"
+#include "SettingsWindowFixture.h"
 #include "Tessivar/ScreenJumpNames.h"
 #include "Tessivar/Settings/Private/AboutSettingsView.h"
 #include "Tessivar/Settings/Private/GeneralSettingsView.h"
@@ -53,60 +51,7 @@ QString screenshotPath(const char* name) {
     return QStringLiteral(TESSIVAR_SCREENSHOT_DIR) + QLatin1Char('/') + QLatin1String(name);
 }
 
-struct SettingsWindowTest : ::testing::Test {
-    SettingsWindowTest() {
-        hotkeys::reset(names);
-        desktop.screenList = {platform::makeScreen(1, "Color LCD", {{0, 0}, {1512, 982}}),
-                              platform::makeScreen(2, "DELL U2720Q", {{1512, 0}, {2560, 1440}})};
-    }
-    ~SettingsWindowTest() override { hotkeys::reset(names); }
-
-    tessivar::SettingsEnvironment environment() {
-        return {defaults,
-                shortcuts.hotkeys().notifications,
-                queue,
-                desktop,
-                login,
-                bundle,
-                {shortcuts.hotkeys().notifications, keys, [this] { return menu; }, &systemShortcuts, {}},
-                names};
-    }
-    tessivar::SettingsWindowController& controller() {
-        if (!made) made.emplace(environment());
-        return *made;
-    }
-    tessivar::SettingsView& view() { return *controller().view(); }
-    template <typename Pane>
-    Pane* pane() {
-        return qobject_cast<Pane*>(view().pane());
-    }
-    void clickSidebar(SettingsPane pane, Qt::KeyboardModifiers modifiers = {}) {
-        QListWidget* sidebar = view().sidebar();
-        const QRect row = sidebar->visualItemRect(sidebar->item(static_cast<int>(pane)));
-        QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, modifiers, row.center());
-    }
-    void showWindow() {
-        controller().show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(controller().settingsWindow()));
-    }
-
-    struct Shortcuts {
-        HotkeysTestEnvironment& hotkeys() const { return HotkeysTestEnvironment::instance(); }
-        HotkeysTestEnvironment::OwnRegistry registry;
-    } shortcuts;
-    const std::vector<hotkeys::Name>& names = tessivar::screenJumpNames();
-    platform::TemporaryDirectory directory;
-    platform::UserDefaults defaults{directory.path() / "defaults.json"};
-    platform::ManualMainQueue queue;
-    platform::FakeDesktop desktop;
-    platform::FakeLoginItem login;
-    FakeNativeKeyTranslator keys;
-    hotkeys::SystemShortcuts systemShortcuts{&shortcuts.registry.service, nullptr, &shortcuts.hotkeys().layout};
-    std::vector<hotkeys::MenuItem> menu{{"退出", "q", hotkeys::ModifierFlags{hotkeys::ModifierFlags::command}, {}}};
-    platform::BundleInfo bundle{"com.brel.tessivar", "1.0.0", "1", "tessivar"};
-    platform::LogCapture log;
-    std::optional<tessivar::SettingsWindowController> made;
-};
+struct SettingsWindowTest : tessivar::testing::SettingsWindowFixture {};
 
 // Takes the links the desktop would open.
 class OpenedLinks : public QObject {
@@ -358,6 +303,16 @@ TEST_F(SettingsWindowTest, EveryKeyAFieldShowsIsDrawnInTheDesktopsFonts) {
         EXPECT_EQ(field->stringValue(), text(description));
         const QStringList faces = facesDrawing(field->stringValue(), field->font());
         EXPECT_FALSE(faces.contains(QStringLiteral("Noto Color Emoji"))) << description;
+    }
+    // Every keypad key, by its key code: its own text ends the field's, after the modifiers.
+    for (const int keypad : {82, 83, 84, 85, 86, 87, 88, 89, 91, 92, 71, 65, 75, 76, 81, 78, 67, 69}) {
+        hotkeys::setShortcut(Shortcut(keypad, 4096), names[0]);
+        const QString own = QString::fromStdString(Shortcut(keypad, 0).description());
+        EXPECT_TRUE(own.startsWith(QStringLiteral("Num"))) << keypad;
+        EXPECT_TRUE(field->stringValue().endsWith(own)) << keypad;
+        EXPECT_GT(field->stringValue().size(), own.size()) << keypad;
+        EXPECT_FALSE(facesDrawing(field->stringValue(), field->font()).contains(QStringLiteral("Noto Color Emoji")))
+            << keypad;
     }
     hotkeys::setShortcut(Shortcut(83, 256), names[0]);
     QApplication::processEvents();
