@@ -132,6 +132,35 @@ TEST_F(SharedSettingsFileTest, ASaveIsNeverMuchLargerThanWhatItHolds) {
     EXPECT_EQ(open().object("nested"), value);
 }
 
+// The lock file is never opened through a link: a link in its place (to a file of
+// someone else's, or to none yet) is left as it is, nothing is made or locked
+// through it, and the save goes on unguarded and says so.
+TEST_F(SharedSettingsFileTest, ALinkWhereTheLockFileGoesIsLeftAloneAndTheSaveGoesOnUnguarded) {
+    for (const bool targetExists : {false, true}) {
+        SCOPED_TRACE(targetExists ? "link to a file" : "dangling link");
+        const TemporaryDirectory elsewhere;
+        const fs::path target = elsewhere.path() / "victim";
+        if (targetExists) writeText(target, "not a lock file\n");
+        const fs::path lock = folder.path() / "defaults.json.lock";
+        fs::remove(lock);
+        fs::create_symlink(target, lock);
+        reports.clear();
+
+        open().set("jumps", targetExists ? 2 : 1);
+
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(lock)));
+        EXPECT_EQ(fs::read_symlink(lock), target);
+        EXPECT_EQ(fs::exists(target), targetExists) << "made through the link";
+        if (targetExists) {
+            EXPECT_EQ(readText(target), "not a lock file\n");
+        }
+        EXPECT_EQ(open().object("jumps"), json(targetExists ? 2 : 1)) << "the save goes on";
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_THAT(reports[0], StartsWith("⚠️ 设置文件未能加锁，已在无锁状态下保存 "));
+        EXPECT_THAT(reports[0], ::testing::HasSubstr("is a symbolic link, not a lock file; left alone"));
+    }
+}
+
 // Two processes storing their own keys at once: each read the file, changed
 // its copy and renamed it over the other's, and keys went missing.
 TEST_F(SharedSettingsFileTest, TwoProcessesWritingAtOnceLoseNoKey) {

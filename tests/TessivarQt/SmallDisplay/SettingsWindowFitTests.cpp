@@ -46,8 +46,8 @@ TEST_F(SettingsWindowOnTwoSizes, IsRefittedToTheDisplayUnderThePointerEachTimeIt
         if (screen == large) {
             EXPECT_EQ(window->size(), QSize(620, 400)) << "its whole size where it fits";
         } else {
-            EXPECT_EQ(framedGeometry(*window).size(), available.size().boundedTo(QSize(620, 400).grownBy(
-                                                          Controller::kUnframedAllowance)))
+            EXPECT_EQ(framedGeometry(*window).size(),
+                      available.size().boundedTo(QSize(620, 400).grownBy(Controller::kUnframedAllowance)))
                 << "as large as the small display holds";
         }
     }
