@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <thread>
 #include <vector>
 
@@ -16,17 +15,12 @@
 
 #include "CrashReporter/Platform/zzcrash_thread_list.h"
 #include "CrashReporter/Platform/zzcrash_thread_stopper.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
-bool waitUntilTrue(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using tessivar::testing::waitUntil;
+constexpr std::chrono::milliseconds pollEvery(1);
 
 void holdStopSignal(bool held) {
     sigset_t set;
@@ -48,17 +42,17 @@ public:
             threads_.emplace_back([this, turn] {
                 holdStopSignal(true);
                 ids_[turn] = zzcrash_thread_self();
-                waitUntilTrue([&] { return stopping_.load(); }, std::chrono::seconds(5));
+                waitUntil([&] { return stopping_.load(); }, std::chrono::seconds(5), pollEvery);
                 if (turn > 0) {
-                    waitUntilTrue([&] { return zzcrash_thread_stopped_context(ids_[turn - 1]) != nullptr; },
-                                  std::chrono::seconds(5));
+                    waitUntil([&] { return zzcrash_thread_stopped_context(ids_[turn - 1]) != nullptr; },
+                              std::chrono::seconds(5), pollEvery);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(600));
                 holdStopSignal(false);
             });
         }
-        waitUntilTrue([&] { return std::all_of(ids_, ids_ + count, [](auto& id) { return id.load() != 0; }); },
-                      std::chrono::seconds(5));
+        waitUntil([&] { return std::all_of(ids_, ids_ + count, [](auto& id) { return id.load() != 0; }); },
+                  std::chrono::seconds(5), pollEvery);
     }
     ~ThreadsAnsweringInTurn() {
         stopping_ = true;
