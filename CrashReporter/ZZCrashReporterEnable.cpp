@@ -11,6 +11,7 @@
 #include "CrashReporter/Exceptions/ZZCrashMachExceptionPortSet.h"
 #include "CrashReporter/Exceptions/ZZCrashMachExceptionServer.h"
 #include "CrashReporter/Images/Private/zzcrash_shared_image_list.h"
+#include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_fault_bridge.h"
 #include "CrashReporter/Platform/zzcrash_thread_stacks.h"
 #include "CrashReporter/Platform/zzcrash_thread_stopper.h"
@@ -119,6 +120,7 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
     context->writer.holds_stopped_threads = true;
     if (customData_) zzcrash_log_writer_set_custom_data(&context->writer, customData_->data(), customData_->size());
     context->images = zzcrash_shared_image_list();
+    zzcrash_descriptor_reserve_fill();
     if (!zzcrash_thread_stopper_install())
         std::fprintf(stderr,
                      "[ZZCrashReporter] Every real-time signal has a handler of the program's: crash "

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "CrashReporter/Images/Private/zzcrash_loader_chain.h"
+#include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_stack_switch.h"
 
 zzcrash_crash_context zzcrash_shared_crash_context;
@@ -43,8 +44,10 @@ struct ReportWrite {
 // The report's own file, never what took its name since the enable cleared
 // it: a link is not followed (the file it names would be written over), and
 // a FIFO, a device or a file linked under another name too is left alone.
+// A process out of descriptors spends the reserve kept for this.
 int openReportFile(const char* path) {
-    const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    const int fd = zzcrash_with_descriptor_room(
+        [&] { return open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600); });
     if (fd < 0) return -1;
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) return fd;
@@ -83,6 +86,9 @@ zzcrash_error_t writeReportHere(zzcrash_crash_context* context, zzcrash_thread_t
     (void)zzcrash_log_writer_close(&context->writer);  // releases nothing that can fail
     const bool flushed = zzcrash_async_file_flush(&file) && cutToTheWrittenAndSync(fd);
     const bool closed = close(fd) == 0;
+    // A program that goes on after the report (its own handler mends the
+    // fault) keeps a reserve for the next one.
+    zzcrash_descriptor_reserve_fill();
     if (!flushed || !closed) return ZZCRASH_EINTERNAL;
     return written;
 }

@@ -1,0 +1,39 @@
+#include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+// Enough for the report, a reply port's two ends, the thread list and a
+// symbol table read at once.
+constexpr int reserveSize = 8;
+constexpr int empty = -1;
+
+std::atomic<int> reserve[reserveSize] = {empty, empty, empty, empty, empty, empty, empty, empty};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+}  // namespace
+
+void zzcrash_descriptor_reserve_fill() {
+    for (std::atomic<int>& slot : reserve) {
+        if (slot.load() != empty) continue;
+        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) return;
+        int expected = empty;
+        if (!slot.compare_exchange_strong(expected, fd)) close(fd);
+    }
+}
+
+bool zzcrash_descriptor_reserve_spend() {
+    bool spent = false;
+    for (std::atomic<int>& slot : reserve) {
+        const int fd = slot.exchange(empty);
+        if (fd == empty) continue;
+        close(fd);
+        spent = true;
+    }
+    return spent;
+}
