@@ -151,8 +151,8 @@ bool ZZCrashReporter::installExceptionServer(ZZCrashReporterError* error) {
         if (error) *error = zzcrash_make_posix_error("Failed to register signal handler", errno);
         return false;
     }
-    zzcrash_install_fault_report_withdrawal();
     zzcrash_crash_context* context = &zzcrash_shared_crash_context;
+    zzcrash_install_given_up_fault_reports(context);
     auto server = startExceptionServer(&previousMachPorts_, zzcrash_mach_exception_callback, context, error);
     if (!server) return false;
     machServer_ = server.release();
