@@ -3,17 +3,21 @@
 // the process ends afterwards, and leaves nothing for the next launch to
 // report, not even by deleting a real report an earlier run left; a fault
 // the handler gives up is reported, and the process ends by its signal.
+#include <poll.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +25,7 @@
 #include "tests/CrashReporter/Reporter/CrashChild.h"
 #include "tests/CrashReporter/Support/ForkedChild.h"
 #include "tests/CrashReporter/Writer/LogReading.h"
+#include "tests/support/WaitUntil.h"
 
 extern "C" void tessivar_crash_child_write_at(std::uintptr_t address);
 
@@ -109,8 +114,8 @@ TEST(MendedFault, LeavesNoReportHoweverTheProcessEndsAndKeepsAnEarlierRunsReport
             EXPECT_EQ(nextLaunch.hasPendingCrashReport(), earlierReport);
             EXPECT_EQ(fileContents(nextLaunch.crashReportPath()), before) << "the earlier report is kept as it was";
             if (earlierReport) {
-                const auto report = tessivar::testing::decodedLog(
-                    std::vector<std::uint8_t>(before.begin(), before.end()));
+                const auto report =
+                    tessivar::testing::decodedLog(std::vector<std::uint8_t>(before.begin(), before.end()));
                 ASSERT_TRUE(report);
                 EXPECT_EQ(report->signalInfo().address(), 0x38u);
             }
@@ -119,11 +124,63 @@ TEST(MendedFault, LeavesNoReportHoweverTheProcessEndsAndKeepsAnEarlierRunsReport
     }
 }
 
+void mendOneFault() {
+    if (sigsetjmp(pastTheMendedFault, 1) == 0) tessivar_crash_child_write_at(0x28);
+}
+
+// The state letter of a thread of this process ('S': asleep in a call).
+char threadState(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), {});
+    const auto end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : '?';
+}
+
+constexpr int mendedFaults = 10;
+
+// A thread asleep in poll while the main thread has faults mended: its
+// sleep goes on undisturbed (it answers 1, woken by the pipe only after the
+// faults), where stopping it for a report would end it early with EINTR.
+int pollAcrossMendedFaults(const fs::path& base) {
+    struct sigaction action {};
+    action.sa_sigaction = onFaultOfTheProgram;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGSEGV, &action, nullptr) != 0) return 1;
+    ZZCrashReporter reporter = reporterIn(base, 1);
+    if (!reporter.enableCrashReporter()) return 1;
+    int wake[2];
+    if (pipe(wake) != 0) return 1;
+    std::atomic<pid_t> sleeper{0};
+    int polled = 0;
+    std::thread thread([&] {
+        sleeper.store(static_cast<pid_t>(syscall(SYS_gettid)));
+        pollfd readable{wake[0], POLLIN, 0};
+        polled = poll(&readable, 1, 60'000);
+    });
+    const bool asleep = tessivar::testing::waitUntil(
+        [&] { return sleeper.load() != 0 && threadState(sleeper.load()) == 'S'; }, std::chrono::seconds(30));
+    for (int i = 0; i < mendedFaults; ++i) mendOneFault();
+    if (write(wake[1], "x", 1) != 1) return 1;
+    thread.join();
+    if (!asleep) return 2;
+    return polled == 1 ? 0 : 3;
+}
+
+TEST(MendedFault, StopsNoOtherThread) {
+    const fs::path base = tessivar::testing::emptyReportFolder("crash-child-mended-poll");
+    const auto result =
+        tessivar::testing::runForked([&](int) { return pollAcrossMendedFaults(base); }, std::chrono::seconds(90));
+    ASSERT_TRUE(result.ended) << "hung";
+    EXPECT_TRUE(result.exitedWith(0)) << "wait status " << result.status << " (3: poll was cut short)";
+    EXPECT_FALSE(reporterIn(base, 0).hasPendingCrashReport());
+    fs::remove_all(base);
+}
+
 TEST(MendedFault, AFaultTheHandlerGivesUpIsReportedWithItsException) {
     const fs::path base = tessivar::testing::emptyReportFolder("crash-child-given-up");
     const auto result = tessivar::testing::runForked(
-        [&](int) { return faultUnderTheProgramsHandler(base, false, End::underscoreExit); },
-        std::chrono::seconds(60));
+        [&](int) { return faultUnderTheProgramsHandler(base, false, End::underscoreExit); }, std::chrono::seconds(60));
     ASSERT_TRUE(result.ended) << "hung";
     EXPECT_TRUE(result.killedBy(SIGSEGV)) << "wait status " << result.status;
     const auto log = reporterIn(base, 0).loadPendingCrashReportData();
