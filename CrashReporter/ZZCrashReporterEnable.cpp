@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -47,13 +48,14 @@ ZZCrashReporterError failedStep(const char* description, const ZZCrashReporterEr
                : zzcrash_make_posix_error(description, underlying.underlyingPOSIXError());
 }
 
-bool setReportPath(zzcrash_crash_context* context, const std::string& path, ZZCrashReporterError* error) {
-    if (path.size() >= sizeof context->report_path) {
-        if (error) *error = zzcrash_make_posix_error(path + ": " + std::strerror(ENAMETOOLONG), ENAMETOOLONG);
-        return false;
-    }
-    std::memcpy(context->report_path, path.c_str(), path.size() + 1);
-    return true;
+// The report goes into `folder`, which the context keeps open for the rest
+// of the process, under the last name of `path` (one name of a folder, so
+// it fits).
+void setReportFile(zzcrash_crash_context* context, int folder, const std::string& path) {
+    const std::string name = path.substr(path.rfind('/') + 1);
+    std::memcpy(context->report_name, name.c_str(), std::min(name.size() + 1, sizeof context->report_name));
+    context->report_name[sizeof context->report_name - 1] = '\0';
+    context->report_folder = folder;
 }
 
 // The signal mode catches every crash signal; the exception-server mode
@@ -106,9 +108,15 @@ std::unique_ptr<ZZCrashMachExceptionServer> startExceptionServer(std::shared_ptr
 }  // namespace
 
 bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
-    if (!claimTheProcess(error) || !populateCrashReportDirectory(error) || !clearPendingReportName(error)) return false;
+    if (!claimTheProcess(error)) return false;
+    const int folder = openReportFolder(error);
+    if (folder < 0) return false;
+    if (!clearPendingReportName(error)) {
+        close(folder);
+        return false;
+    }
     zzcrash_crash_context* context = &zzcrash_shared_crash_context;
-    if (!setReportPath(context, crashReportPath(), error)) return false;
+    setReportFile(context, folder, crashReportPath());
     const zzcrash_error_t facts =
         zzcrash_log_writer_init(&context->writer, applicationIdentifier_.c_str(), applicationVersion_.c_str(),
                                 applicationMarketingVersion_ ? applicationMarketingVersion_->c_str() : nullptr,

@@ -30,8 +30,8 @@ void jumpPastTheFault(int, siginfo_t*, void*) { siglongjmp(pastTheFault, 1); }
 // A page nothing may touch, and the program's handler that mends its faults.
 void prepareTheFault() {
     if (unreadable) return;
-    void* page = mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* page =
+        mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (page == MAP_FAILED) std::abort();
     unreadable = static_cast<volatile int*>(page);
     struct sigaction action {};

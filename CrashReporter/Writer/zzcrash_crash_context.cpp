@@ -45,9 +45,9 @@ struct ReportWrite {
 // it: a link is not followed (the file it names would be written over), and
 // a FIFO, a device or a file linked under another name too is left alone.
 // A process out of descriptors spends the reserve kept for this.
-int openReportFile(const char* path) {
+int openReportFile(int folder, const char* name) {
     const int fd = zzcrash_with_descriptor_room(
-        [&] { return open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600); });
+        [&] { return openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600); });
     if (fd < 0) return -1;
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) return fd;
@@ -71,7 +71,7 @@ zzcrash_error_t writeReportHere(zzcrash_crash_context* context, zzcrash_thread_t
     // is set again; where the file system cannot, the crash is still worth
     // writing. The file is cut to what was written only at the end: emptied
     // first, a writer that ran out of stack would leave nothing at all.
-    const int fd = openReportFile(context->report_path);
+    const int fd = openReportFile(context->report_folder, context->report_name);
     if (fd < 0) return ZZCRASH_EINTERNAL;
     static_cast<void>(fchmod(fd, 0600));
     zzcrash_async_file file;
