@@ -40,6 +40,14 @@ bool passOn(int signal, siginfo_t* info, void* context) {
         return false;
     }
     const struct sigaction& previous = previousActions[signal];
+    // A handler of one delivery only (a crash handler that says so and
+    // returns, for the fault to come again and end the process) gets what
+    // the kernel would have done on delivering it: the default action back.
+    if (previous.sa_flags & SA_RESETHAND) {
+        struct sigaction defaultAction {};
+        defaultAction.sa_handler = SIG_DFL;
+        sigaction(signal, &defaultAction, nullptr);
+    }
     if (previous.sa_flags & SA_SIGINFO)
         previous.sa_sigaction(signal, info, context);
     else
@@ -82,9 +90,12 @@ zzcrash_kern_return_t deliver(siginfo_t* info, ucontext_t* context, std::int32_t
         !zzcrash_exception_port_for(self, *type, &registration))
         return ZZCRASH_MACH_SEND_INVALID_DEST;
     // The thread that receives there cannot wait for itself; and handlers
-    // that want the thread's state with the message are not offered here.
+    // that want the thread's state with the message are not offered here. A
+    // port of another process (a forked child sees its parent's) has no
+    // server here: nothing is waited for.
     const std::int32_t behavior = registration.behavior & ~ZZCRASH_MACH_EXCEPTION_CODES;
-    if (zzcrash_port_received_by_caller(registration.port) || behavior != ZZCRASH_EXCEPTION_DEFAULT)
+    if (zzcrash_port_send_refs(registration.port) < 0 || zzcrash_port_received_by_caller(registration.port) ||
+        behavior != ZZCRASH_EXCEPTION_DEFAULT)
         return ZZCRASH_MACH_SEND_INVALID_DEST;
     if (!saveContext(self, &context->uc_mcontext, info)) return ZZCRASH_MACH_SEND_INVALID_DEST;
     const bool wideCodes = (registration.behavior & ZZCRASH_MACH_EXCEPTION_CODES) != 0;

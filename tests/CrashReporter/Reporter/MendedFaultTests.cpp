@@ -38,19 +38,24 @@ using tessivar::testing::reporterIn;
 enum class End { sigterm, underscoreExit, quickExit, exec };
 
 sigjmp_buf pastTheMendedFault;
-bool programMendsTheFault = true;
+// What the program's handler does with the fault: jumps out of it, puts the
+// default action back and returns, or returns from a handler installed for
+// one delivery only (SA_RESETHAND), for the fault to come again and end the
+// process.
+enum class Handler { mends, givesUp, givesUpOnce };
+Handler programsHandler = Handler::mends;
 
 void onFaultOfTheProgram(int, siginfo_t*, void*) {
-    if (programMendsTheFault) siglongjmp(pastTheMendedFault, 1);
-    signal(SIGSEGV, SIG_DFL);
+    if (programsHandler == Handler::mends) siglongjmp(pastTheMendedFault, 1);
+    if (programsHandler == Handler::givesUp) signal(SIGSEGV, SIG_DFL);
 }
 
-int faultUnderTheProgramsHandler(const fs::path& base, bool mends, End end) {
+int faultUnderTheProgramsHandler(const fs::path& base, Handler handler, End end) {
     tessivar::testing::withoutCoreDumps();
-    programMendsTheFault = mends;
+    programsHandler = handler;
     struct sigaction action {};
     action.sa_sigaction = onFaultOfTheProgram;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags = SA_SIGINFO | (handler == Handler::givesUpOnce ? SA_RESETHAND : 0);
     sigemptyset(&action.sa_mask);
     if (sigaction(SIGSEGV, &action, nullptr) != 0) return 1;
     ZZCrashReporter reporter = reporterIn(base, 1);
@@ -104,7 +109,8 @@ TEST(MendedFault, LeavesNoReportHoweverTheProcessEndsAndKeepsAnEarlierRunsReport
             ASSERT_EQ(before.empty(), !earlierReport);
 
             const auto result = tessivar::testing::runForked(
-                [&](int) { return faultUnderTheProgramsHandler(base, true, c.end); }, std::chrono::seconds(60));
+                [&](int) { return faultUnderTheProgramsHandler(base, Handler::mends, c.end); },
+                std::chrono::seconds(60));
             ASSERT_TRUE(result.ended) << "hung";
             if (c.signal) {
                 EXPECT_TRUE(result.killedBy(c.signal)) << "wait status " << result.status;
@@ -177,11 +183,8 @@ TEST(MendedFault, StopsNoOtherThread) {
     fs::remove_all(base);
 }
 
-TEST(MendedFault, AFaultTheHandlerGivesUpIsReportedWithItsException) {
-    const fs::path base = tessivar::testing::emptyReportFolder("crash-child-given-up");
-    const auto result = tessivar::testing::runForked(
-        [&](int) { return faultUnderTheProgramsHandler(base, false, End::underscoreExit); }, std::chrono::seconds(60));
-    ASSERT_TRUE(result.ended) << "hung";
+// The report of the fault at 0x28 that the child's handler gave up.
+void checkGivenUpReport(const tessivar::testing::ForkedChildResult& result, const fs::path& base) {
     EXPECT_TRUE(result.killedBy(SIGSEGV)) << "wait status " << result.status;
     const auto log = reporterIn(base, 0).loadPendingCrashReportData();
     ASSERT_TRUE(log);
@@ -198,6 +201,18 @@ TEST(MendedFault, AFaultTheHandlerGivesUpIsReportedWithItsException) {
     const auto names = tessivar::testing::symbolNames(*crashed);
     EXPECT_NE(std::find(names.begin(), names.end(), "tessivar_crash_child_write_at"), names.end());
     fs::remove_all(base);
+}
+
+TEST(MendedFault, AFaultTheHandlerGivesUpIsReportedWithItsException) {
+    for (const Handler handler : {Handler::givesUp, Handler::givesUpOnce}) {
+        SCOPED_TRACE(handler == Handler::givesUp ? "default action put back" : "a handler of one delivery");
+        const fs::path base = tessivar::testing::emptyReportFolder("crash-child-given-up");
+        const auto result = tessivar::testing::runForked(
+            [&](int) { return faultUnderTheProgramsHandler(base, handler, End::underscoreExit); },
+            std::chrono::seconds(60));
+        ASSERT_TRUE(result.ended) << "hung";
+        checkGivenUpReport(result, base);
+    }
 }
 
 }  // namespace
