@@ -2,7 +2,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -46,16 +45,6 @@ ZZCrashReporterError failedStep(const char* description, const ZZCrashReporterEr
     return underlying.underlyingMachError() != 0
                ? zzcrash_make_mach_error(description, underlying.underlyingMachError())
                : zzcrash_make_posix_error(description, underlying.underlyingPOSIXError());
-}
-
-// The report goes into `folder`, which the context keeps open for the rest
-// of the process, under the last name of `path` (one name of a folder, so
-// it fits).
-void setReportFile(zzcrash_crash_context* context, int folder, const std::string& path) {
-    const std::string name = path.substr(path.rfind('/') + 1);
-    std::memcpy(context->report_name, name.c_str(), std::min(name.size() + 1, sizeof context->report_name));
-    context->report_name[sizeof context->report_name - 1] = '\0';
-    context->report_folder = folder;
 }
 
 // The signal mode catches every crash signal; the exception-server mode
@@ -116,7 +105,8 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
         return false;
     }
     zzcrash_crash_context* context = &zzcrash_shared_crash_context;
-    setReportFile(context, folder, crashReportPath());
+    const std::string path = crashReportPath();
+    zzcrash_set_report_file(context, folder, path.c_str() + path.rfind('/') + 1);
     const zzcrash_error_t facts =
         zzcrash_log_writer_init(&context->writer, applicationIdentifier_.c_str(), applicationVersion_.c_str(),
                                 applicationMarketingVersion_ ? applicationMarketingVersion_->c_str() : nullptr,

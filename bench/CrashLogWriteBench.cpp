@@ -303,8 +303,7 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/crash-log-bench.XXXXXX";
     if (!mkdtemp(folder)) return 1;
     reportPath = std::string(folder) + "/live_report.zzcrash";
-    context.report_folder = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::strcpy(context.report_name, "live_report.zzcrash");
+    zzcrash_set_report_file(&context, open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC), "live_report.zzcrash");
     zzcrash_async_image_list_init(&images, ZZCRASH_TASK_SELF, &zzcrash_async_elf_image_format);
     zzcrash_elf_image_list_refresh(&images);
     context.images = &images;

@@ -1,6 +1,8 @@
 #include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +16,13 @@ constexpr int empty = -1;
 
 std::atomic<int> reserve[reserveSize] = {empty, empty, empty, empty, empty, empty, empty, empty};
 static_assert(std::atomic<int>::is_always_lock_free);
+
+// Whether `fd` is still open on /dev/null: a program that closed it and
+// opened something of its own under that number keeps that.
+bool stillOnDevNull(int fd) {
+    struct stat opened {};
+    return fstat(fd, &opened) == 0 && S_ISCHR(opened.st_mode) && opened.st_rdev == makedev(1, 3);
+}
 
 }  // namespace
 
@@ -31,7 +40,7 @@ bool zzcrash_descriptor_reserve_spend() {
     bool spent = false;
     for (std::atomic<int>& slot : reserve) {
         const int fd = slot.exchange(empty);
-        if (fd == empty) continue;
+        if (fd == empty || !stillOnDevNull(fd)) continue;
         close(fd);
         spent = true;
     }

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <climits>
 #include <cstdint>
 
@@ -14,6 +16,10 @@ struct zzcrash_crash_context {
     // itself), and the report's name in it, NUL-terminated.
     int report_folder;
     char report_name[NAME_MAX + 1];
+    // What the folder's descriptor was opened on: a program that closed it
+    // and opened something else under its number gets no report there.
+    dev_t report_folder_device;
+    ino_t report_folder_inode;
     std::uint64_t report_byte_limit;  // 0: a crash report is never cut
     zzcrash_async_image_list* images;
     // Where exceptions went before the reporter's server took them; all
@@ -23,6 +29,11 @@ struct zzcrash_crash_context {
 
 // The process's crash context.
 extern zzcrash_crash_context zzcrash_shared_crash_context;
+
+// The report goes into the open `folder`, which the context keeps for the
+// rest of the process, under `name` (one name of a folder: it fits). Not for
+// the crash path.
+void zzcrash_set_report_file(zzcrash_crash_context* context, int folder, const char* name);
 
 // Writes the report of a crash to the context's report name in its folder (created with
 // mode 0600, written over from its start, cut to the new report's length
