@@ -90,21 +90,21 @@ void MendedFaultWithoutTheReporter(benchmark::State& state) {
     runMendedFaults(state);
 }
 
-void MendedFaultWithTheReporter(benchmark::State& state) {
+// The fault and the reporter made ready; false (the run skipped) when the
+// reporter cannot be enabled.
+bool prepareWithTheReporter(benchmark::State& state) {
     prepareTheFault();
-    if (!enableTheReporter()) {
-        state.SkipWithError("the reporter could not be enabled");
-        return;
-    }
-    runMendedFaults(state);
+    if (enableTheReporter()) return true;
+    state.SkipWithError("the reporter could not be enabled");
+    return false;
+}
+
+void MendedFaultWithTheReporter(benchmark::State& state) {
+    if (prepareWithTheReporter(state)) runMendedFaults(state);
 }
 
 void MendedFaultWithTheReporterBesideASignalBlockingThread(benchmark::State& state) {
-    prepareTheFault();
-    if (!enableTheReporter()) {
-        state.SkipWithError("the reporter could not be enabled");
-        return;
-    }
+    if (!prepareWithTheReporter(state)) return;
     const SignalBlockingThread blocking;
     runMendedFaults(state);
 }
