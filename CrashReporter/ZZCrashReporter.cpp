@@ -42,9 +42,10 @@ ZZCrashReporterError fileError(const std::string& path, int error) {
     return zzcrash_make_posix_error(path + ": " + std::strerror(error), error);
 }
 
-bool failed(const std::string& path, int number, ZZCrashReporterError* error) {
+// No folder, for the reason `number` at `path`.
+int failedFolder(const std::string& path, int number, ZZCrashReporterError* error) {
     if (error) *error = fileError(path, number);
-    return false;
+    return -1;
 }
 
 // Why what stands at the report's name is no report of the reporter's own,
@@ -137,18 +138,26 @@ bool ZZCrashReporter::purgePendingCrashReport(ZZCrashReporterError* error) const
 // The folders below the root are the reporter's own, walked one at a time
 // from the root's descriptor, so that none is ever a link it follows.
 bool ZZCrashReporter::populateCrashReportDirectory(ZZCrashReporterError* error) const {
+    const int folder = openReportFolder(error);
+    if (folder < 0) return false;
+    close(folder);
+    return true;
+}
+
+int ZZCrashReporter::openReportFolder(ZZCrashReporterError* error) const {
     const std::size_t ownStart = crashReportDirectory_.rfind('/', crashReportDirectory_.rfind('/') - 1);
     const std::string root = crashReportDirectory_.substr(0, ownStart);
     const std::string applicationFolder = crashReportDirectory_.substr(crashReportDirectory_.rfind('/') + 1);
-    if (!ZZCrashPrivateFolder::makeMissing(root)) return failed(root, errno, error);
+    if (!ZZCrashPrivateFolder::makeMissing(root)) return failedFolder(root, errno, error);
     const auto top = ZZCrashPrivateFolder::open(root);
-    if (!top.valid()) return failed(root, errno, error);
+    if (!top.valid()) return failedFolder(root, errno, error);
     const auto reports = ZZCrashPrivateFolder::openOwn(top.fd(), reportsFolderName);
-    if (!reports.valid()) return failed(root + "/" + reportsFolderName, errno, error);
-    const auto own = ZZCrashPrivateFolder::openOwn(reports.fd(), applicationFolder.c_str());
-    if (!own.valid()) return failed(crashReportDirectory_, errno, error);
+    if (!reports.valid()) return failedFolder(root + "/" + reportsFolderName, errno, error);
+    auto own = ZZCrashPrivateFolder::openOwn(reports.fd(), applicationFolder.c_str());
+    if (!own.valid()) return failedFolder(crashReportDirectory_, errno, error);
     const auto queued = ZZCrashPrivateFolder::openOwn(own.fd(), queuedReportsName);
-    return queued.valid() || failed(queuedCrashReportDirectory(), errno, error);
+    if (!queued.valid()) return failedFolder(queuedCrashReportDirectory(), errno, error);
+    return own.release();
 }
 
 // A crash never writes through what took the report's name (it refuses to,

@@ -107,6 +107,9 @@ public:
 private:
     [[nodiscard]] bool installExceptionServer(ZZCrashReporterError* error);
     [[nodiscard]] bool clearPendingReportName(ZZCrashReporterError* error) const;
+    // The report folder, made when missing and opened without following a
+    // link (populateCrashReportDirectory); -1 with the error when it cannot be.
+    [[nodiscard]] int openReportFolder(ZZCrashReporterError* error) const;
 
     ZZCrashReporterConfig config_;
     bool enabled_ = false;

@@ -11,6 +11,7 @@
 #include "CrashReporter/Exceptions/ZZCrashMachExceptionPortSet.h"
 #include "CrashReporter/Exceptions/ZZCrashMachExceptionServer.h"
 #include "CrashReporter/Images/Private/zzcrash_shared_image_list.h"
+#include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_fault_bridge.h"
 #include "CrashReporter/Platform/zzcrash_thread_stacks.h"
 #include "CrashReporter/Platform/zzcrash_thread_stopper.h"
@@ -44,15 +45,6 @@ ZZCrashReporterError failedStep(const char* description, const ZZCrashReporterEr
     return underlying.underlyingMachError() != 0
                ? zzcrash_make_mach_error(description, underlying.underlyingMachError())
                : zzcrash_make_posix_error(description, underlying.underlyingPOSIXError());
-}
-
-bool setReportPath(zzcrash_crash_context* context, const std::string& path, ZZCrashReporterError* error) {
-    if (path.size() >= sizeof context->report_path) {
-        if (error) *error = zzcrash_make_posix_error(path + ": " + std::strerror(ENAMETOOLONG), ENAMETOOLONG);
-        return false;
-    }
-    std::memcpy(context->report_path, path.c_str(), path.size() + 1);
-    return true;
 }
 
 // The signal mode catches every crash signal; the exception-server mode
@@ -105,9 +97,16 @@ std::unique_ptr<ZZCrashMachExceptionServer> startExceptionServer(std::shared_ptr
 }  // namespace
 
 bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
-    if (!claimTheProcess(error) || !populateCrashReportDirectory(error) || !clearPendingReportName(error)) return false;
+    if (!claimTheProcess(error)) return false;
+    const int folder = openReportFolder(error);
+    if (folder < 0) return false;
+    if (!clearPendingReportName(error)) {
+        close(folder);
+        return false;
+    }
     zzcrash_crash_context* context = &zzcrash_shared_crash_context;
-    if (!setReportPath(context, crashReportPath(), error)) return false;
+    const std::string path = crashReportPath();
+    zzcrash_set_report_file(context, folder, path.c_str() + path.rfind('/') + 1);
     const zzcrash_error_t facts =
         zzcrash_log_writer_init(&context->writer, applicationIdentifier_.c_str(), applicationVersion_.c_str(),
                                 applicationMarketingVersion_ ? applicationMarketingVersion_->c_str() : nullptr,
@@ -119,6 +118,7 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
     context->writer.holds_stopped_threads = true;
     if (customData_) zzcrash_log_writer_set_custom_data(&context->writer, customData_->data(), customData_->size());
     context->images = zzcrash_shared_image_list();
+    zzcrash_descriptor_reserve_fill();
     if (!zzcrash_thread_stopper_install())
         std::fprintf(stderr,
                      "[ZZCrashReporter] Every real-time signal has a handler of the program's: crash "
@@ -149,8 +149,8 @@ bool ZZCrashReporter::installExceptionServer(ZZCrashReporterError* error) {
         if (error) *error = zzcrash_make_posix_error("Failed to register signal handler", errno);
         return false;
     }
-    zzcrash_install_fault_report_withdrawal();
     zzcrash_crash_context* context = &zzcrash_shared_crash_context;
+    zzcrash_install_given_up_fault_reports(context);
     auto server = startExceptionServer(&previousMachPorts_, zzcrash_mach_exception_callback, context, error);
     if (!server) return false;
     machServer_ = server.release();

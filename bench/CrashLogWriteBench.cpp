@@ -199,7 +199,9 @@ void installStackSignal(const std::vector<pid_t>& others) {
 // The references open and finish the file as the writer does: over what was
 // there, cut to the new length at the end. (Opened with O_TRUNC, ext4 would
 // also flush the file at its close, which the writer never pays for.)
-int openLikeTheWriter() { return open(reportPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); }
+int openLikeTheWriter() {
+    return openat(context.report_folder, context.report_name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+}
 bool finishLikeTheWriter(int fd, bool written, std::size_t length) {
     written = written && ftruncate(fd, static_cast<off_t>(length)) == 0;
     return close(fd) == 0 && written;
@@ -301,7 +303,7 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/crash-log-bench.XXXXXX";
     if (!mkdtemp(folder)) return 1;
     reportPath = std::string(folder) + "/live_report.zzcrash";
-    std::memcpy(context.report_path, reportPath.c_str(), reportPath.size() + 1);
+    zzcrash_set_report_file(&context, open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC), "live_report.zzcrash");
     zzcrash_async_image_list_init(&images, ZZCRASH_TASK_SELF, &zzcrash_async_elf_image_format);
     zzcrash_elf_image_list_refresh(&images);
     context.images = &images;

@@ -1,6 +1,7 @@
 #include "CrashReporter/Platform/zzcrash_exception_message.h"
 
 #include "CrashReporter/Platform/Private/zzcrash_monotonic_clock.h"
+#include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_port.h"
 
 #include <time.h>
@@ -130,6 +131,7 @@ zzcrash_kern_return_t awaitReply(zzcrash_port_t reply, std::int32_t requestId, s
 // once, the ones past the table's size wait for a port as the first waits
 // for its answer, which comes once the report of the crash is written. One
 // that gave up at once would end the process while the report is written.
+// A process out of descriptors, the reserve spent too, gives up at once.
 zzcrash_kern_return_t allocateReplyPort(zzcrash_port_t* reply, std::int64_t startedMs, std::int64_t deadlineMs) {
     const timespec pause{0, 1'000'000};
     for (;;) {
@@ -155,6 +157,8 @@ zzcrash_kern_return_t exchange(std::int64_t timeoutMs, Build&& build, zzcrash_ex
     zzcrash_kern_return_t result = zzcrash_msg_send(request);
     if (result == ZZCRASH_KERN_SUCCESS) result = awaitReply(reply, request->id, started, deadline, answer, answerSize);
     zzcrash_port_destroy(reply);
+    // A reply port made from the crash's reserve of descriptors gives it back.
+    zzcrash_descriptor_reserve_fill();
     return result;
 }
 

@@ -26,7 +26,7 @@ constexpr std::int64_t memoryError = 10;
 constexpr std::int64_t breakpointTrap = 1;
 
 struct sigaction previousActions[NSIG];
-std::atomic<zzcrash_fault_resumed_callback> resumedCallback{nullptr};
+std::atomic<zzcrash_fault_given_up_callback> givenUpCallback{nullptr};
 zzcrash_spin_lock installing;
 bool installed = false;
 int installError = 0;
@@ -40,6 +40,14 @@ bool passOn(int signal, siginfo_t* info, void* context) {
         return false;
     }
     const struct sigaction& previous = previousActions[signal];
+    // A handler of one delivery only (a crash handler that says so and
+    // returns, for the fault to come again and end the process) gets what
+    // the kernel would have done on delivering it: the default action back.
+    if (previous.sa_flags & SA_RESETHAND) {
+        struct sigaction defaultAction {};
+        defaultAction.sa_handler = SIG_DFL;
+        sigaction(signal, &defaultAction, nullptr);
+    }
     if (previous.sa_flags & SA_SIGINFO)
         previous.sa_sigaction(signal, info, context);
     else
@@ -47,15 +55,15 @@ bool passOn(int signal, siginfo_t* info, void* context) {
     return true;
 }
 
-void onFault(int signal, siginfo_t* info, void* context);
-
-// Whether the fault, should it come again where the thread goes on, comes
-// here again: a handler that put the default action back and returned, to
-// end the process at the same instruction, has not mended anything.
-bool stillOurs(int signal) {
+// Whether the handler of the program's that had the fault gave it up: it put
+// the default action back (or ignores the signal, which a fault the kernel
+// raises again ends the process all the same). A handler that left the
+// bridge's in place mended the fault, or it comes back here as a fault anew;
+// one that installed yet another handler leaves the fault to that one.
+bool givenUp(int signal) {
     struct sigaction current {};
-    return sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) &&
-           current.sa_sigaction == onFault;
+    return sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+           (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN);
 }
 
 // The faulting registers kept, waiting while every slot is taken: when more
@@ -73,37 +81,43 @@ bool saveContext(zzcrash_thread_t self, mcontext_t* context, const siginfo_t* in
     return true;
 }
 
-// True when a handler answered that it dealt with the fault; `sent` tells
-// whether it was asked at all.
-bool deliver(siginfo_t* info, ucontext_t* context, bool* sent) {
-    std::int32_t type = 0;
-    std::int64_t codes[2];
+// The answer of the handler the fault was sent to as `type` and `codes`;
+// ZZCRASH_MACH_SEND_INVALID_DEST when it could not be sent at all.
+zzcrash_kern_return_t deliver(siginfo_t* info, ucontext_t* context, std::int32_t* type, std::int64_t codes[2]) {
     zzcrash_exception_registration registration{};
     const zzcrash_thread_t self = gettid();
-    if (!zzcrash_fault_bridge_exception_of(info, &type, codes) ||
-        !zzcrash_exception_port_for(self, type, &registration))
-        return false;
+    if (!zzcrash_fault_bridge_exception_of(info, type, codes) ||
+        !zzcrash_exception_port_for(self, *type, &registration))
+        return ZZCRASH_MACH_SEND_INVALID_DEST;
     // The thread that receives there cannot wait for itself; and handlers
-    // that want the thread's state with the message are not offered here.
+    // that want the thread's state with the message are not offered here. A
+    // port of another process (a forked child sees its parent's) has no
+    // server here: nothing is waited for.
     const std::int32_t behavior = registration.behavior & ~ZZCRASH_MACH_EXCEPTION_CODES;
-    if (zzcrash_port_received_by_caller(registration.port) || behavior != ZZCRASH_EXCEPTION_DEFAULT) return false;
-    if (!saveContext(self, &context->uc_mcontext, info)) return false;
-    *sent = true;
+    if (zzcrash_port_send_refs(registration.port) < 0 || zzcrash_port_received_by_caller(registration.port) ||
+        behavior != ZZCRASH_EXCEPTION_DEFAULT)
+        return ZZCRASH_MACH_SEND_INVALID_DEST;
+    if (!saveContext(self, &context->uc_mcontext, info)) return ZZCRASH_MACH_SEND_INVALID_DEST;
     const bool wideCodes = (registration.behavior & ZZCRASH_MACH_EXCEPTION_CODES) != 0;
-    const zzcrash_kern_return_t answer = zzcrash_exception_raise(registration.port, wideCodes, self, getpid(), type,
+    const zzcrash_kern_return_t answer = zzcrash_exception_raise(registration.port, wideCodes, self, getpid(), *type,
                                                                  codes, 2, ZZCRASH_FAULT_REPLY_TIMEOUT_MS);
     zzcrash_fault_context_clear(self);
-    return answer == ZZCRASH_KERN_SUCCESS;
+    return answer;
 }
 
 void onFault(int signal, siginfo_t* info, void* context) {
     const int savedErrno = errno;
-    bool sent = false;
-    if (!deliver(info, static_cast<ucontext_t*>(context), &sent) && passOn(signal, info, context) && sent &&
-        stillOurs(signal)) {
-        // The program's own handler let the thread go on, having mended the
-        // fault; were it not mended, it comes back here as a fault anew.
-        if (const zzcrash_fault_resumed_callback resumed = resumedCallback.load()) resumed(gettid());
+    auto* machineContext = static_cast<ucontext_t*>(context);
+    std::int32_t type = 0;
+    std::int64_t codes[2] = {};
+    const zzcrash_kern_return_t answer = deliver(info, machineContext, &type, codes);
+    // A server of this process refused the fault: it leaves its report to
+    // the moment the program's handler gives the fault up.
+    if (answer != ZZCRASH_KERN_SUCCESS && passOn(signal, info, context) && answer == ZZCRASH_KERN_FAILURE &&
+        givenUp(signal)) {
+        if (const zzcrash_fault_given_up_callback report = givenUpCallback.load())
+            report(info, machineContext, type, codes);
+        zzcrash_raise_with_default_action(signal);
     }
     errno = savedErrno;
 }
@@ -132,7 +146,7 @@ bool zzcrash_fault_bridge_install() {
     return installed;
 }
 
-void zzcrash_fault_bridge_on_resumed(zzcrash_fault_resumed_callback callback) { resumedCallback.store(callback); }
+void zzcrash_fault_bridge_on_given_up(zzcrash_fault_given_up_callback callback) { givenUpCallback.store(callback); }
 
 bool zzcrash_fault_bridge_passes_on(int signal) {
     if (signal <= 0 || signal >= NSIG) return false;

@@ -6,6 +6,7 @@
 using zzcrash_kern_return_t = std::int32_t;
 
 inline constexpr zzcrash_kern_return_t ZZCRASH_KERN_SUCCESS = 0;
+inline constexpr zzcrash_kern_return_t ZZCRASH_KERN_NO_SPACE = 3;
 inline constexpr zzcrash_kern_return_t ZZCRASH_KERN_INVALID_ARGUMENT = 4;
 inline constexpr zzcrash_kern_return_t ZZCRASH_KERN_FAILURE = 5;
 inline constexpr zzcrash_kern_return_t ZZCRASH_KERN_RESOURCE_SHORTAGE = 6;

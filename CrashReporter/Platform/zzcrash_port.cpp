@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "CrashReporter/Platform/Private/zzcrash_port_slot.h"
+#include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_message.h"
 
 namespace {
@@ -67,9 +68,10 @@ zzcrash_kern_return_t zzcrash_port_allocate(zzcrash_port_t* name) {
     zzcrash_port_slot* slot = claimSlot();
     if (!slot) return ZZCRASH_KERN_RESOURCE_SHORTAGE;
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    if (zzcrash_with_descriptor_room([&] { return socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends); }) !=
+        0) {
         slot->kind.store(ZZCRASH_PORT_KIND_FREE);
-        return ZZCRASH_KERN_RESOURCE_SHORTAGE;
+        return ZZCRASH_KERN_NO_SPACE;
     }
     slot->receive_fd = ends[0];
     slot->send_fd = ends[1];

@@ -22,7 +22,8 @@ inline constexpr zzcrash_port_t ZZCRASH_PORT_DEAD = ~zzcrash_port_t{0};
 inline constexpr std::uint32_t ZZCRASH_PORT_CAPACITY = 64;
 
 // A port and its receive right; KERN_RESOURCE_SHORTAGE when the table is
-// full or no pipe can be made.
+// full, KERN_NO_SPACE when no pipe can be made (the process is out of
+// descriptors even with the crash's reserve spent: waiting will not help).
 zzcrash_kern_return_t zzcrash_port_allocate(zzcrash_port_t* name);
 // An empty port set.
 zzcrash_kern_return_t zzcrash_port_set_allocate(zzcrash_port_t* name);

@@ -1,5 +1,7 @@
 #include "CrashReporter/Platform/zzcrash_thread_list.h"
 
+#include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
+
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -47,7 +49,8 @@ bool zzcrash_thread_list_read(zzcrash_thread_list* list) {
     list->count = 0;
     list->complete = true;
     const int savedErrno = errno;
-    const int fd = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        zzcrash_with_descriptor_room([] { return open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) return false;
     alignas(8) char buffer[2048];
     bool ok = true;

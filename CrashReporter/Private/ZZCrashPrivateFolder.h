@@ -28,6 +28,12 @@ public:
 
     bool valid() const { return fd_ >= 0; }
     int fd() const { return fd_; }
+    // The descriptor, now the caller's to close.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
 
 private:
     explicit ZZCrashPrivateFolder(int fd) : fd_(fd) {}

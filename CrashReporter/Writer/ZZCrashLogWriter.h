@@ -201,10 +201,8 @@ void zzcrash_log_writer_free(zzcrash_log_writer* writer);
                                                        zzcrash_async_image_list* image_list, zzcrash_async_file* file,
                                                        const zzcrash_log_signal_info* signal_info,
                                                        const zzcrash_async_thread_state* current_state);
-// After a write of a writer that holds the threads it stopped: lets every
-// one of them go on, or only `thread` (the others stay stopped). Nothing
-// when the write holds none.
-void zzcrash_log_writer_release_threads(zzcrash_log_writer* writer);
+// After a write of a writer that holds the threads it stopped: lets `thread`
+// go on (the others stay stopped). Nothing when the write holds none.
 void zzcrash_log_writer_release_thread(zzcrash_log_writer* writer, zzcrash_thread_t thread);
 // Called after a write; answers 0.
 [[nodiscard]] zzcrash_error_t zzcrash_log_writer_close(zzcrash_log_writer* writer);

@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 
 #include "CrashReporter/Images/Private/zzcrash_loader_chain.h"
+#include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_stack_switch.h"
 
 zzcrash_crash_context zzcrash_shared_crash_context;
@@ -42,9 +44,19 @@ struct ReportWrite {
 
 // The report's own file, never what took its name since the enable cleared
 // it: a link is not followed (the file it names would be written over), and
-// a FIFO, a device or a file linked under another name too is left alone.
-int openReportFile(const char* path) {
-    const int fd = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+// a FIFO, a device or a file linked under another name too is left alone;
+// and only in the folder opened at enable.
+// A process out of descriptors spends the reserve kept for this.
+int openReportFile(const zzcrash_crash_context* context) {
+    struct stat folder {};
+    if (fstat(context->report_folder, &folder) != 0 || folder.st_dev != context->report_folder_device ||
+        folder.st_ino != context->report_folder_inode)
+        return -1;
+    const char* name = context->report_name;
+    const int fd = zzcrash_with_descriptor_room([&] {
+        return openat(context->report_folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                      0600);
+    });
     if (fd < 0) return -1;
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) return fd;
@@ -68,7 +80,7 @@ zzcrash_error_t writeReportHere(zzcrash_crash_context* context, zzcrash_thread_t
     // is set again; where the file system cannot, the crash is still worth
     // writing. The file is cut to what was written only at the end: emptied
     // first, a writer that ran out of stack would leave nothing at all.
-    const int fd = openReportFile(context->report_path);
+    const int fd = openReportFile(context);
     if (fd < 0) return ZZCRASH_EINTERNAL;
     static_cast<void>(fchmod(fd, 0600));
     zzcrash_async_file file;
@@ -83,6 +95,9 @@ zzcrash_error_t writeReportHere(zzcrash_crash_context* context, zzcrash_thread_t
     (void)zzcrash_log_writer_close(&context->writer);  // releases nothing that can fail
     const bool flushed = zzcrash_async_file_flush(&file) && cutToTheWrittenAndSync(fd);
     const bool closed = close(fd) == 0;
+    // A program that goes on after the report (its own handler mends the
+    // fault) keeps a reserve for the next one.
+    zzcrash_descriptor_reserve_fill();
     if (!flushed || !closed) return ZZCRASH_EINTERNAL;
     return written;
 }
@@ -93,6 +108,16 @@ void writeReportOnTheWritersStack(void* argument) {
 }
 
 }  // namespace
+
+void zzcrash_set_report_file(zzcrash_crash_context* context, int folder, const char* name) {
+    std::strncpy(context->report_name, name, sizeof context->report_name - 1);
+    context->report_name[sizeof context->report_name - 1] = '\0';
+    context->report_folder = folder;
+    struct stat opened {};
+    fstat(folder, &opened);
+    context->report_folder_device = opened.st_dev;
+    context->report_folder_inode = opened.st_ino;
+}
 
 zzcrash_error_t zzcrash_write_report(zzcrash_crash_context* context, zzcrash_thread_t crashed_thread,
                                      const zzcrash_async_thread_state* current_state,

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <climits>
 #include <cstdint>
 
@@ -9,7 +11,15 @@
 // when the reporter is enabled, so that the handler needs nothing else.
 struct zzcrash_crash_context {
     zzcrash_log_writer writer;
-    char report_path[PATH_MAX];       // NUL-terminated
+    // The report's folder, opened when the reporter was enabled (a link put
+    // in its place later is not followed: the report goes into the folder
+    // itself), and the report's name in it, NUL-terminated.
+    int report_folder;
+    char report_name[NAME_MAX + 1];
+    // What the folder's descriptor was opened on: a program that closed it
+    // and opened something else under its number gets no report there.
+    dev_t report_folder_device;
+    ino_t report_folder_inode;
     std::uint64_t report_byte_limit;  // 0: a crash report is never cut
     zzcrash_async_image_list* images;
     // Where exceptions went before the reporter's server took them; all
@@ -20,7 +30,12 @@ struct zzcrash_crash_context {
 // The process's crash context.
 extern zzcrash_crash_context zzcrash_shared_crash_context;
 
-// Writes the report of a crash to the context's report path (created with
+// The report goes into the open `folder`, which the context keeps for the
+// rest of the process, under `name` (one name of a folder: it fits). Not for
+// the crash path.
+void zzcrash_set_report_file(zzcrash_crash_context* context, int folder, const char* name);
+
+// Writes the report of a crash to the context's report name in its folder (created with
 // mode 0600, written over from its start, cut to the new report's length
 // and synced once it is written, while the other threads are still stopped;
 // never through a link, nor into anything but a regular file of that one

@@ -243,12 +243,6 @@ zzcrash_error_t zzcrash_log_writer_write(zzcrash_log_writer* writer, zzcrash_thr
     return out.failed() ? ZZCRASH_OUTPUT_ERR : ZZCRASH_ESUCCESS;
 }
 
-void zzcrash_log_writer_release_threads(zzcrash_log_writer* writer) {
-    if (!writer->scratch.threads_held) return;
-    writer->scratch.threads_held = false;
-    zzcrash_threads_resume();
-}
-
 void zzcrash_log_writer_release_thread(zzcrash_log_writer* writer, zzcrash_thread_t thread) {
     if (writer->scratch.threads_held) zzcrash_threads_resume_one(thread);
 }

@@ -24,13 +24,9 @@ std::atomic<pid_t> reportWriter{0};
 std::atomic<bool> reportWritten{false};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
-// The faulting thread of the exception report on disk while a handler of
-// the program's has the fault and the thread has not been seen to go on or
-// die, so that the report can still be withdrawn; 0 when there is none,
-// `withdrawing` while it is deleted.
-constexpr pid_t withdrawing = -1;
-std::atomic<pid_t> pendingFault{0};
-std::atomic<zzcrash_crash_context*> pendingFaultContext{nullptr};
+// The context the report of a fault given up by the program's handler is
+// written from.
+zzcrash_crash_context* givenUpFaultContext = nullptr;
 
 std::atomic<bool> uncaughtExceptionSeen{false};
 zzcrash_crash_context* uncaughtExceptionContext = nullptr;
@@ -41,21 +37,15 @@ void pauseAMillisecond() {
     nanosleep(&pause, nullptr);
 }
 
-// True when the calling thread is to write the report: the first to ask,
-// or one that asks while the report on disk is of a fault whose thread may
-// have gone on (a handler of the program's took the fault), which the new
-// report then writes over and that thread can no longer withdraw. One that
-// asks while the report is being written waits until it is written, unless
-// it is the writing thread itself, faulting while it writes; a report
-// withdrawn meanwhile leaves the claim to it again.
+// True when the calling thread is to write the report: the first to ask.
+// One that asks while the report is being written waits until it is
+// written, unless it is the writing thread itself, faulting while it writes.
 bool claimTheReport() {
     const pid_t self = zzcrash_thread_self();
     for (;;) {
         pid_t writer = 0;
         if (reportWriter.compare_exchange_strong(writer, self, std::memory_order_seq_cst)) return true;
-        pid_t pending = pendingFault.load(std::memory_order_seq_cst);
-        if (pending > 0 && pendingFault.compare_exchange_strong(pending, 0, std::memory_order_seq_cst)) return true;
-        if (pending != withdrawing && (writer == self || reportWritten.load(std::memory_order_seq_cst))) return false;
+        if (writer == self || reportWritten.load(std::memory_order_seq_cst)) return false;
         pauseAMillisecond();
     }
 }
@@ -65,11 +55,14 @@ void callTheApplication(zzcrash_error_t written, siginfo_t* info, ucontext_t* co
     if (written == ZZCRASH_ESUCCESS && callback) callback(info, context, crashCallbackContext.load());
 }
 
-void writeReport(zzcrash_crash_context* context, siginfo_t* info, ucontext_t* signalContext) {
+// The report of a crash on the crashed thread itself, from the registers of
+// its signal context; `mach` is the exception the fault was sent as, if any.
+void writeReport(zzcrash_crash_context* context, siginfo_t* info, ucontext_t* signalContext,
+                 const zzcrash_log_mach_signal_info* mach) {
     zzcrash_async_thread_state state;
     zzcrash_async_thread_state_from_mcontext(&state, &signalContext->uc_mcontext);
     const zzcrash_log_bsd_signal_info bsd = zzcrash_log_bsd_signal_info_from(info);
-    const zzcrash_log_signal_info signal{&bsd, nullptr};
+    const zzcrash_log_signal_info signal{&bsd, mach};
     callTheApplication(zzcrash_write_report(context, zzcrash_thread_self(), &state, &signal), info, signalContext);
 }
 
@@ -121,7 +114,7 @@ void zzcrash_crash_handlers_set_callbacks(const ZZCrashReporterCallbacks* callba
 bool zzcrash_signal_handler_callback(int, siginfo_t* info, ucontext_t* context, void* crash_context,
                                      const zzcrash_signal_handler_next*) {
     if (!claimTheReport()) return false;
-    writeReport(static_cast<zzcrash_crash_context*>(crash_context), info, context);
+    writeReport(static_cast<zzcrash_crash_context*>(crash_context), info, context, nullptr);
     reportWritten.store(true, std::memory_order_seq_cst);
     return false;
 }
@@ -138,40 +131,28 @@ zzcrash_kern_return_t zzcrash_mach_exception_callback(pid_t task, zzcrash_thread
     // The exception names the kind of fault only coarsely; the report names
     // the signal the kernel delivered, as the signal mode does.
     if (const siginfo_t* delivered = zzcrash_fault_signal_of(thread)) info = *delivered;
-    if (!claimTheReport()) return ZZCRASH_KERN_FAILURE;
+    // A handler of the program's gets the fault next and may mend it: the
+    // fault is reported only when that handler gives it up, on the way to
+    // the default action (zzcrash_install_given_up_fault_reports). A mended fault
+    // stops no thread and leaves nothing on the disk.
+    if (zzcrash_fault_bridge_passes_on(info.si_signo) || !claimTheReport()) return ZZCRASH_KERN_FAILURE;
     writeExceptionReport(context, thread, exception, codes, code_count, &info);
-    const bool mayBeMended = zzcrash_fault_bridge_passes_on(info.si_signo);
-    if (mayBeMended) {
-        pendingFaultContext.store(context, std::memory_order_seq_cst);
-        pendingFault.store(thread, std::memory_order_seq_cst);
-    }
     reportWritten.store(true, std::memory_order_seq_cst);
-    // A handler of the program's gets the fault next and may need what the
-    // other threads hold; without one the default action ends the process,
-    // and only the faulting thread goes on, to its signal.
-    if (mayBeMended)
-        zzcrash_log_writer_release_threads(&context->writer);
-    else
-        zzcrash_log_writer_release_thread(&context->writer, thread);
+    // The default action ends the process next: only the faulting thread
+    // goes on, to its signal.
+    zzcrash_log_writer_release_thread(&context->writer, thread);
     return ZZCRASH_KERN_FAILURE;
 }
 
-void zzcrash_withdraw_fault_report(zzcrash_thread_t thread) {
-    pid_t pending = thread;
-    if (thread <= 0) return;
-    if (!pendingFault.compare_exchange_strong(pending, withdrawing, std::memory_order_seq_cst)) return;
-    unlink(pendingFaultContext.load(std::memory_order_seq_cst)->report_path);
-    reportWritten.store(false, std::memory_order_seq_cst);
-    reportWriter.store(0, std::memory_order_seq_cst);
-    pendingFault.store(0, std::memory_order_seq_cst);
-}
-
-void zzcrash_install_fault_report_withdrawal() {
-    zzcrash_fault_bridge_on_resumed(zzcrash_withdraw_fault_report);
-    // A handler that mends a fault by jumping out of it (siglongjmp) never
-    // returns to say so: a process that then ends by its own exit went on
-    // after the fault.
-    std::atexit([] { zzcrash_withdraw_fault_report(pendingFault.load(std::memory_order_seq_cst)); });
+void zzcrash_install_given_up_fault_reports(zzcrash_crash_context* context) {
+    givenUpFaultContext = context;
+    zzcrash_fault_bridge_on_given_up(
+        [](siginfo_t* info, ucontext_t* signalContext, std::int32_t type, const std::int64_t codes[2]) {
+            if (!claimTheReport()) return;
+            const zzcrash_log_mach_signal_info mach{type, codes, 2};
+            writeReport(givenUpFaultContext, info, signalContext, &mach);
+            reportWritten.store(true, std::memory_order_seq_cst);
+        });
 }
 
 void zzcrash_install_uncaught_exception_handler(zzcrash_crash_context* context) {

@@ -27,25 +27,20 @@ bool zzcrash_signal_handler_callback(int signal, siginfo_t* info, ucontext_t* co
 // is the answer). Otherwise, when it stands for a signal, the report is
 // written (the faulting thread crashed, the server's own thread described as
 // it is) and the application's callback called; the answer is then failure,
-// so that the fault goes on to end the process by its signal. The report
-// names the signal the kernel delivered. When no handler of the program's
-// is to get the fault, the other threads stay stopped until the process
-// ends. Allocates nothing.
+// so that the fault goes on to end the process by its signal, the other
+// threads stopped until it ends. The report names the signal the kernel
+// delivered. A fault that a handler of the program's is to get next is
+// answered failure at once, unreported: it is reported only if that handler
+// gives it up (zzcrash_install_given_up_fault_reports). Allocates nothing.
 zzcrash_kern_return_t zzcrash_mach_exception_callback(pid_t task, zzcrash_thread_t thread, std::int32_t exception,
                                                       const std::int64_t* codes, std::uint32_t code_count,
                                                       void* crash_context);
 
-// The faulting thread went on: the program's own fault handler mended what
-// the exception server reported. When the report on disk is that fault's,
-// it is deleted (no crash happened) and the next crash is written anew.
-// Async-signal-safe, allocates nothing.
-void zzcrash_withdraw_fault_report(zzcrash_thread_t thread);
-
-// Has the report of a fault that a handler of the program's took withdrawn
-// when the thread is seen to go on: when the handler returns, mending it,
-// and when the process ends by its own exit (the handler jumped out of the
-// fault). Any crash after such a fault is written over its report.
-void zzcrash_install_fault_report_withdrawal();
+// Has the report of a fault that the exception server left to a handler of
+// the program's written when that handler gives the fault up (it returns
+// with the default action in place), on the faulting thread, from the
+// context's writer; a fault it mends is never reported.
+void zzcrash_install_given_up_fault_reports(zzcrash_crash_context* context);
 
 // Records the exception that reaches std::terminate in the context's writer
 // (the first only), then lets the handler that was there before end the

@@ -1,0 +1,74 @@
+// Crashes of a program that has run out of file descriptors, the usual end of
+// a descriptor leak: the crash is still reported, in both modes, with the
+// crashed thread's stack, and the process ends by its signal at once.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tests/CrashReporter/Reporter/CrashChild.h"
+#include "tests/CrashReporter/Support/ForkedChild.h"
+#include "tests/CrashReporter/Writer/LogReading.h"
+
+extern "C" void tessivar_crash_child_write_at(std::uintptr_t address);
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessivar::testing::reporterIn;
+
+constexpr int exhausted = 3;  // the child could not run out of descriptors
+
+}  // namespace
+
+// Opens descriptors until there are none left, then writes through a bad address.
+extern "C" __attribute__((noinline, visibility("default"))) int tessivar_crash_child_out_of_descriptors() {
+    const rlimit few{256, 256};
+    if (setrlimit(RLIMIT_NOFILE, &few) != 0) return exhausted;
+    while (open("/dev/null", O_RDONLY) >= 0) {}
+    if (errno != EMFILE) return exhausted;
+    tessivar_crash_child_write_at(0x18);
+    asm volatile("");
+    return 0;
+}
+
+namespace {
+
+TEST(StarvedCrash, AProcessOutOfDescriptorsIsReportedAndEndsByItsSignal) {
+    for (const unsigned handlerType : {0u, 1u}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << handlerType);
+        const fs::path base = tessivar::testing::emptyReportFolder("crash-child-starved");
+        const auto result = tessivar::testing::runForked(
+            [&](int) {
+                tessivar::testing::withoutCoreDumps();
+                ZZCrashReporter reporter = reporterIn(base, handlerType);
+                if (!reporter.enableCrashReporter()) return 1;
+                return tessivar_crash_child_out_of_descriptors();
+            },
+            std::chrono::seconds(60));
+        ASSERT_TRUE(result.ended) << "the crash hung";
+        EXPECT_TRUE(result.killedBy(SIGSEGV)) << "wait status " << result.status;
+        const auto log = reporterIn(base, 0).loadPendingCrashReportData();
+        ASSERT_TRUE(log) << "no report";
+        const auto report = tessivar::testing::decodedLog(*log);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->signalInfo().name(), "SIGSEGV");
+        EXPECT_EQ(report->signalInfo().address(), 0x18u);
+        const auto crashed = std::find_if(report->threads().begin(), report->threads().end(),
+                                          [](const auto& thread) { return thread.crashed(); });
+        ASSERT_NE(crashed, report->threads().end());
+        const auto names = tessivar::testing::symbolNames(*crashed);
+        for (const char* function : {"tessivar_crash_child_write_at", "tessivar_crash_child_out_of_descriptors"})
+            EXPECT_NE(std::find(names.begin(), names.end(), function), names.end()) << function;
+        fs::remove_all(base);
+    }
+}
+
+}  // namespace
