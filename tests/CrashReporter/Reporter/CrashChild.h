@@ -16,4 +16,8 @@ std::filesystem::path emptyReportFolder(const std::string& name);
 // Children die by their signals: a core file each would only fill the disk.
 void withoutCoreDumps();
 
+// Gives the calling thread an alternate signal stack of its own of 8 KiB above a
+// guard page: less than the reporter needs. Exits the child when it cannot.
+void useSmallAlternateStack();
+
 }  // namespace tessivar::testing

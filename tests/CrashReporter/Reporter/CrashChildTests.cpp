@@ -44,6 +44,7 @@ namespace {
 namespace fs = std::filesystem;
 using tessivar::testing::AllocationTrap;
 using tessivar::testing::reporterIn;
+using tessivar::testing::useSmallAlternateStack;
 using tessivar::testing::withoutCoreDumps;
 
 #define CRASH_CHILD_FUNCTION extern "C" __attribute__((noinline, visibility("default")))
@@ -79,23 +80,6 @@ CRASH_CHILD_FUNCTION void tessivar_crash_child_write_null() {
     tessivar_crash_child_write_at(0x10);
     asm volatile("");
 }
-
-namespace {
-
-// Gives the calling thread an alternate stack of 8 KiB above a guard page.
-void useSmallAlternateStack() {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const std::size_t room = 8 * 1024;
-    auto* mapping = static_cast<unsigned char*>(
-        mmap(nullptr, page + room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (mapping == MAP_FAILED || mprotect(mapping, page, PROT_NONE) != 0) _exit(93);
-    stack_t small{};
-    small.ss_sp = mapping + page;
-    small.ss_size = room;
-    if (sigaltstack(&small, nullptr) != 0) _exit(94);
-}
-
-}  // namespace
 
 // The fault comes with too little room left on the stack its handler runs on
 // for the report's writer: the thread's alternate stack is cut to 8 KiB after

@@ -3,7 +3,6 @@
 // with the reporter's, on the enabling thread and on a thread already running,
 // and the crash handlers run on the reporter's stack.
 #include <signal.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,27 +33,16 @@ void tellStackSize() {
 
 void tellStackSizeInCrash(siginfo_t*, ucontext_t*, void*) { tellStackSize(); }
 
-// The program's own alternate stack for the calling thread: 8 KiB above a guard page.
-void giveProgramsSmallStack() {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    constexpr std::size_t small = 8 * 1024;
-    auto* mapping = static_cast<unsigned char*>(
-        mmap(nullptr, page + small, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (mapping == MAP_FAILED || mprotect(mapping, page, PROT_NONE) != 0) _exit(93);
-    const stack_t stack{mapping + page, 0, small};
-    if (sigaltstack(&stack, nullptr) != 0) _exit(94);
-}
-
 TEST(ProgramsSmallAlternateStack, IsReplacedByTheReportersWhenEnabling) {
     const fs::path base = tessivar::testing::emptyReportFolder("small-program-stack");
     const auto result = tessivar::testing::runForked(
         [&](int fd) {
             stackSizesTo = fd;
             tessivar::testing::withoutCoreDumps();
-            giveProgramsSmallStack();
+            tessivar::testing::useSmallAlternateStack();
             std::atomic<int> step{0};  // 1: the other thread has its stack; 2: the reporter is on
             std::thread running([&] {
-                giveProgramsSmallStack();
+                tessivar::testing::useSmallAlternateStack();
                 step = 1;
                 while (step.load() != 2) std::this_thread::yield();
                 tellStackSize();
