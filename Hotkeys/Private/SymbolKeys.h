@@ -7,7 +7,7 @@
 
 namespace hotkeys {
 
-// The keys that type no printable character and are shown by a symbol of their
+// The keys that type no printable character and are shown by a name of their
 // own instead of through the keyboard layout.
 enum class SpecialKey {
     return_,
