@@ -11,15 +11,17 @@ using Masks = platform::ModifierMasks;
 struct Modifier {
     std::uint64_t flag;
     std::int64_t carbon;
-    const char* symbol;
+    const char* name;
 };
-// The order symbols are shown in.
+// The keys by a PC keyboard's names (option is Alt, and command the key with
+// the window logo, Super, where the hot keys put them), in the order Linux
+// menus show them in.
 constexpr std::array<Modifier, 5> kModifiers{{
-    {ModifierFlags::control, Masks::carbonControl, "⌃"},
-    {ModifierFlags::option, Masks::carbonOption, "⌥"},
-    {ModifierFlags::shift, Masks::carbonShift, "⇧"},
-    {ModifierFlags::command, Masks::carbonCommand, "⌘"},
-    {ModifierFlags::function, Masks::carbonFunction, "🌐\uFE0E"},
+    {ModifierFlags::command, Masks::carbonCommand, "Super"},
+    {ModifierFlags::control, Masks::carbonControl, "Ctrl"},
+    {ModifierFlags::option, Masks::carbonOption, "Alt"},
+    {ModifierFlags::shift, Masks::carbonShift, "Shift"},
+    {ModifierFlags::function, Masks::carbonFunction, "Fn"},
 }};
 }  // namespace
 
@@ -42,9 +44,17 @@ std::int64_t ModifierFlags::carbon() const {
 std::string ModifierFlags::presentableDescription() const {
     std::string text;
     for (const auto& m : kModifiers) {
-        if (contains(m.flag)) text += m.symbol;
+        if (!contains(m.flag)) continue;
+        if (!text.empty()) text += kKeySeparator;
+        text += m.name;
     }
     return text;
+}
+
+std::string ModifierFlags::describe(std::string_view keyName) const {
+    std::string text = presentableDescription();
+    if (!text.empty()) text += kKeySeparator;
+    return text.append(keyName);
 }
 
 std::int64_t reducedCarbonModifiers(std::int64_t carbonMask) { return ModifierFlags::fromCarbon(carbonMask).carbon(); }

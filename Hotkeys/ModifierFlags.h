@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Platform/HotKeys/ModifierMasks.h"
 
@@ -26,12 +27,19 @@ struct ModifierFlags {
     static ModifierFlags fromCarbon(std::int64_t carbonMask);
     // Flags to Carbon mask; caps lock, numeric pad and every other bit are dropped.
     std::int64_t carbon() const;
-    // "⌃⌥⇧⌘🌐︎" for the flags present, always in that order; empty for none.
+    // "Super+Ctrl+Alt+Shift+Fn" for the flags present, always in that order;
+    // empty for none.
     std::string presentableDescription() const;
+    // The names of the flags present, then the key's: "Alt+1", "Ctrl+Shift+F5",
+    // "Esc" alone. Every text that shows a shortcut to the user is made here.
+    std::string describe(std::string_view keyName) const;
     bool contains(std::uint64_t flag) const { return (rawValue & flag) == flag; }
 
     friend bool operator==(const ModifierFlags&, const ModifierFlags&) = default;
 };
+
+// What joins the names of a shortcut's keys.
+inline constexpr char kKeySeparator = '+';
 
 // A Carbon mask reduced to the bits a shortcut can hold (to flags and back).
 std::int64_t reducedCarbonModifiers(std::int64_t carbonMask);

@@ -48,9 +48,15 @@ std::optional<Shortcut> Shortcut::fromKeyEvent(bool isKeyDownOrUp, std::int64_t 
 std::optional<Shortcut> Shortcut::fromName(const Name& name) { return getShortcut(name); }
 
 std::string Shortcut::description() const {
-    std::string text = modifiers().presentableDescription();
-    if (const auto special = specialKey(carbonKeyCode)) return text + presentableDescription(*special);
-    return text + capitalized(keyToCharacter().value_or(kUnknownCharacter));
+    if (const auto special = specialKey(carbonKeyCode)) return modifiers().describe(presentableDescription(*special));
+    return modifiers().describe(capitalized(keyToCharacter().value_or(kUnknownCharacter)));
+}
+
+std::string Shortcut::describeKeyEquivalent(std::string_view keyEquivalent, ModifierFlags modifiers) {
+    if (const auto special = specialKeyWithKeyEquivalent(keyEquivalent)) {
+        return modifiers.describe(presentableDescription(*special));
+    }
+    return modifiers.describe(capitalized(keyEquivalent));
 }
 
 std::optional<std::string> Shortcut::keyEquivalent() const {

@@ -29,9 +29,12 @@ struct Shortcut {
     // The name's stored shortcut.
     static std::optional<Shortcut> fromName(const Name& name);
 
-    // Modifier symbols, then the special key's symbol or the capitalised layout
-    // character ("�" when the layout gives none): "⌥1", "⌘→".
+    // Modifier names, then the special key's name or the capitalised layout
+    // character ("�" when the layout gives none): "Alt+1", "Super+Right".
     std::string description() const;
+    // A menu key equivalent (a character or a special key's symbol) with its
+    // modifiers, named as a shortcut with that key is: "q" -> "Super+Q".
+    static std::string describeKeyEquivalent(std::string_view keyEquivalent, ModifierFlags modifiers);
     // A special key's menu key equivalent, or the layout character as it comes.
     std::optional<std::string> keyEquivalent() const;
     // The character the key types on the current layout, without modifiers.

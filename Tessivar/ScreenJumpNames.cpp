@@ -15,7 +15,7 @@ hotkeys::Name makeScreenJumpName(std::size_t index) {
     const std::array<Key, kNameCount> digits{Key::one,  Key::two, Key::three, Key::four,
                                              Key::five, Key::six, Key::seven, Key::eight};
     return hotkeys::Name("jumpToScreen" + std::to_string(index + 1),
-                         hotkeys::Shortcut(digits.at(index), hotkeys::ModifierFlags{hotkeys::ModifierFlags::option}));
+                         hotkeys::Shortcut(digits.at(index), hotkeys::ModifierFlags{kScreenJumpModifier}));
 }
 
 // A function-local static is created once, at its first read, even when two

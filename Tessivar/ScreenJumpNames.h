@@ -1,11 +1,16 @@
 #pragma once
+#include <cstdint>
 #include <vector>
 
+#include "Hotkeys/ModifierFlags.h"
 #include "Hotkeys/Name.h"
 
 namespace tessivar {
 
-// The eight display shortcuts, Option + 1 to 8 by default. Each name is created
+// The modifier of the display shortcuts' defaults: option, the Alt key.
+inline constexpr std::uint64_t kScreenJumpModifier = hotkeys::ModifierFlags::option;
+
+// The eight display shortcuts, Alt + 1 to 8 by default. Each name is created
 // once, at its first read, and creating it stores its default when nothing is
 // stored yet.
 const hotkeys::Name& jumpToScreen1();

@@ -13,28 +13,30 @@ namespace {
 struct Row {
     SpecialKey key;
     Key code;
-    const char* symbol;         // nullptr: the localized text of the space key
+    const char* name;           // nullptr: the localized text of the space key
     const char* keyEquivalent;  // nullptr: none
 };
 
-// Built on first use: the Key constants live in another file.
+// Keys are named as Linux menus name them ("Esc", "PgUp", "Right"), so that a
+// PC keyboard's user finds them on the keys. Built on first use: the Key
+// constants live in another file.
 const std::array<Row, 53>& rows() {
     static const std::array<Row, 53> table{{
-        {SpecialKey::return_, Key::return_, "↩", "↩"},
-        {SpecialKey::delete_, Key::delete_, "⌫", "⌫"},
-        {SpecialKey::deleteForward, Key::deleteForward, "⌦", "⌦"},
-        {SpecialKey::end, Key::end, "↘", "↘"},
-        {SpecialKey::escape, Key::escape, "⎋", "⎋"},
-        {SpecialKey::help, Key::help, "?\u20DD", "?\u20DD"},
-        {SpecialKey::home, Key::home, "↖", "↖"},
+        {SpecialKey::return_, Key::return_, "Return", "↩"},
+        {SpecialKey::delete_, Key::delete_, "Backspace", "⌫"},
+        {SpecialKey::deleteForward, Key::deleteForward, "Del", "⌦"},
+        {SpecialKey::end, Key::end, "End", "↘"},
+        {SpecialKey::escape, Key::escape, "Esc", "⎋"},
+        {SpecialKey::help, Key::help, "Help", "?\u20DD"},
+        {SpecialKey::home, Key::home, "Home", "↖"},
         {SpecialKey::space, Key::space, nullptr, " "},
-        {SpecialKey::tab, Key::tab, "⇥", "⇥"},
-        {SpecialKey::pageUp, Key::pageUp, "⇞", "⇞"},
-        {SpecialKey::pageDown, Key::pageDown, "⇟", "⇟"},
-        {SpecialKey::upArrow, Key::upArrow, "↑", "↑"},
-        {SpecialKey::rightArrow, Key::rightArrow, "→", "→"},
-        {SpecialKey::downArrow, Key::downArrow, "↓", "↓"},
-        {SpecialKey::leftArrow, Key::leftArrow, "←", "←"},
+        {SpecialKey::tab, Key::tab, "Tab", "⇥"},
+        {SpecialKey::pageUp, Key::pageUp, "PgUp", "⇞"},
+        {SpecialKey::pageDown, Key::pageDown, "PgDown", "⇟"},
+        {SpecialKey::upArrow, Key::upArrow, "Up", "↑"},
+        {SpecialKey::rightArrow, Key::rightArrow, "Right", "→"},
+        {SpecialKey::downArrow, Key::downArrow, "Down", "↓"},
+        {SpecialKey::leftArrow, Key::leftArrow, "Left", "←"},
         // Function keys use the private-use characters menus know them by.
         {SpecialKey::f1, Key::f1, "F1", "\uF704"},
         {SpecialKey::f2, Key::f2, "F2", "\uF705"},
@@ -56,28 +58,28 @@ const std::array<Row, 53>& rows() {
         {SpecialKey::f18, Key::f18, "F18", "\uF715"},
         {SpecialKey::f19, Key::f19, "F19", "\uF716"},
         {SpecialKey::f20, Key::f20, "F20", "\uF717"},
-        // Keypad keys read "Num" before their face, apart from the main keys,
+        // Keypad keys read "Num+" before their face, apart from the main keys,
         // in letters every font has (a keycap mark is drawn only by an emoji
         // font, which most desktops lack); a menu cannot tell them apart, so
         // they have no key equivalent.
-        {SpecialKey::keypad0, Key::keypad0, "Num0", nullptr},
-        {SpecialKey::keypad1, Key::keypad1, "Num1", nullptr},
-        {SpecialKey::keypad2, Key::keypad2, "Num2", nullptr},
-        {SpecialKey::keypad3, Key::keypad3, "Num3", nullptr},
-        {SpecialKey::keypad4, Key::keypad4, "Num4", nullptr},
-        {SpecialKey::keypad5, Key::keypad5, "Num5", nullptr},
-        {SpecialKey::keypad6, Key::keypad6, "Num6", nullptr},
-        {SpecialKey::keypad7, Key::keypad7, "Num7", nullptr},
-        {SpecialKey::keypad8, Key::keypad8, "Num8", nullptr},
-        {SpecialKey::keypad9, Key::keypad9, "Num9", nullptr},
-        {SpecialKey::keypadClear, Key::keypadClear, "Num☒", nullptr},
-        {SpecialKey::keypadDecimal, Key::keypadDecimal, "Num.", nullptr},
-        {SpecialKey::keypadDivide, Key::keypadDivide, "Num/", nullptr},
-        {SpecialKey::keypadEnter, Key::keypadEnter, "Num↩", nullptr},
-        {SpecialKey::keypadEquals, Key::keypadEquals, "Num=", nullptr},
-        {SpecialKey::keypadMinus, Key::keypadMinus, "Num-", nullptr},
-        {SpecialKey::keypadMultiply, Key::keypadMultiply, "Num*", nullptr},
-        {SpecialKey::keypadPlus, Key::keypadPlus, "Num+", nullptr},
+        {SpecialKey::keypad0, Key::keypad0, "Num+0", nullptr},
+        {SpecialKey::keypad1, Key::keypad1, "Num+1", nullptr},
+        {SpecialKey::keypad2, Key::keypad2, "Num+2", nullptr},
+        {SpecialKey::keypad3, Key::keypad3, "Num+3", nullptr},
+        {SpecialKey::keypad4, Key::keypad4, "Num+4", nullptr},
+        {SpecialKey::keypad5, Key::keypad5, "Num+5", nullptr},
+        {SpecialKey::keypad6, Key::keypad6, "Num+6", nullptr},
+        {SpecialKey::keypad7, Key::keypad7, "Num+7", nullptr},
+        {SpecialKey::keypad8, Key::keypad8, "Num+8", nullptr},
+        {SpecialKey::keypad9, Key::keypad9, "Num+9", nullptr},
+        {SpecialKey::keypadClear, Key::keypadClear, "Num+Clear", nullptr},
+        {SpecialKey::keypadDecimal, Key::keypadDecimal, "Num+.", nullptr},
+        {SpecialKey::keypadDivide, Key::keypadDivide, "Num+/", nullptr},
+        {SpecialKey::keypadEnter, Key::keypadEnter, "Num+Enter", nullptr},
+        {SpecialKey::keypadEquals, Key::keypadEquals, "Num+=", nullptr},
+        {SpecialKey::keypadMinus, Key::keypadMinus, "Num+-", nullptr},
+        {SpecialKey::keypadMultiply, Key::keypadMultiply, "Num+*", nullptr},
+        {SpecialKey::keypadPlus, Key::keypadPlus, "Num++", nullptr},
     }};
     return table;
 }
@@ -107,8 +109,15 @@ std::int64_t keyCode(SpecialKey key) { return row(key).code.rawValue; }
 
 std::string presentableDescription(SpecialKey key) {
     const Row& r = row(key);
-    if (!r.symbol) return capitalized(localizedString("space_key"));
-    return r.symbol;
+    if (!r.name) return capitalized(localizedString("space_key"));
+    return r.name;
+}
+
+std::optional<SpecialKey> specialKeyWithKeyEquivalent(std::string_view keyEquivalent) {
+    for (const Row& r : rows()) {
+        if (r.keyEquivalent && keyEquivalent == r.keyEquivalent) return r.key;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> keyEquivalent(SpecialKey key) {

@@ -2,11 +2,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace hotkeys {
 
-// The keys that type no printable character and are shown by a symbol of their
+// The keys that type no printable character and are shown by a name of their
 // own instead of through the keyboard layout.
 enum class SpecialKey {
     return_,
@@ -69,9 +70,11 @@ const std::unordered_map<std::int64_t, SpecialKey>& specialKeyCodeMap();
 std::optional<SpecialKey> specialKey(std::int64_t keyCode);
 
 std::int64_t keyCode(SpecialKey key);
-// The symbol shown for the key ("↩", "F1", "5⃣"); the space key shows the
-// localized "space_key" text, capitalized.
+// The name shown for the key ("Return", "F1", "Num+5"); the space key shows
+// the localized "space_key" text, capitalized.
 std::string presentableDescription(SpecialKey key);
+// The key whose menu key equivalent this is ("⇥": tab); none for a character.
+std::optional<SpecialKey> specialKeyWithKeyEquivalent(std::string_view keyEquivalent);
 // What a menu item bound to the key uses; the keypad keys have none.
 std::optional<std::string> keyEquivalent(SpecialKey key);
 

@@ -1,9 +1,7 @@
 #include "Hotkeys/Qt/MenuItemBinding.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QPointer>
-#include <QTranslator>
 
 #include "Hotkeys/Hotkeys.h"
 #include "Hotkeys/Qt/Private/ShortcutKeySequence.h"
@@ -12,47 +10,34 @@
 namespace hotkeys {
 namespace {
 
-// Qt calls the key with the window logo "Meta" when it shows a shortcut
-// ("Meta+Q"); Linux desktops, and this program's help, call it Super.
-namespace SuperKeyName {
+// A menu shows what follows a tab in an item's text as the item's shortcut, in
+// place of the key sequence's own text.
+constexpr QChar kShortcutColumn = u'\t';
 
-// Qt's key sequences look their modifier names up under "QShortcut"; every
-// other text goes on to the translators installed before this one.
-class SuperKeyTranslator : public QTranslator {
-public:
-    using QTranslator::QTranslator;
-    bool isEmpty() const override { return false; }
-    QString translate(const char* context, const char* sourceText, const char*, int) const override {
-        if (qstrcmp(context, "QShortcut") == 0 && qstrcmp(sourceText, "Meta") == 0) return QStringLiteral("Super");
-        return {};
-    }
-};
-
-// Makes the running application's shortcut texts say "Super"; once is enough,
-// later calls do nothing. Needs the application object.
-void install() {
-    static const bool installed = [] {
-        return QCoreApplication::installTranslator(new SuperKeyTranslator(QCoreApplication::instance()));
-    }();
-    (void)installed;
-}
-
-}  // namespace SuperKeyName
 }  // namespace
 
 void MenuItemBinding::setShortcut(QAction* item, const std::optional<Shortcut>& shortcut) {
-    show(item, shortcut ? ShortcutKeySequence::fromShortcut(*shortcut) : QKeySequence());
+    if (!shortcut) return show(item, QKeySequence(), {});
+    show(item, ShortcutKeySequence::fromShortcut(*shortcut), shortcut->description());
 }
 
 void MenuItemBinding::showKeyEquivalent(QAction* item, const std::string& keyEquivalent, ModifierFlags modifiers) {
-    show(item, ShortcutKeySequence::fromKeyEquivalent(keyEquivalent, modifiers));
+    if (keyEquivalent.empty()) return show(item, QKeySequence(), {});
+    show(item, ShortcutKeySequence::fromKeyEquivalent(keyEquivalent, modifiers),
+         Shortcut::describeKeyEquivalent(keyEquivalent, modifiers));
 }
 
-void MenuItemBinding::show(QAction* item, const QKeySequence& keys) {
-    SuperKeyName::install();
+void MenuItemBinding::show(QAction* item, const QKeySequence& keys, const std::string& shown) {
     item->setShortcut(keys);
     item->setShortcutContext(Qt::WidgetShortcut);
+    QString text = title(item);
+    if (!shown.empty()) text += kShortcutColumn + QString::fromStdString(shown);
+    item->setText(text);
 }
+
+QString MenuItemBinding::title(const QAction* item) { return item->text().section(kShortcutColumn, 0, 0); }
+
+QString MenuItemBinding::shownShortcut(const QAction* item) { return item->text().section(kShortcutColumn, 1); }
 
 void MenuItemBinding::setShortcut(QAction* item, const std::optional<Name>& name, Services services) {
     // Deleted at once: its observer must not hear another change, and a refresh

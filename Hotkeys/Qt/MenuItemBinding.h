@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QString>
 
 #include <optional>
 #include <string>
@@ -31,7 +32,8 @@ public:
     };
 
     // Shows the shortcut, or none, once; an existing binding stays. A keypad
-    // key shows as one ("Super+Num+1"), though it has no key equivalent.
+    // key shows as one ("Super+Num+1"), though it has no key equivalent. The
+    // menu shows the shortcut's description, as every other place does.
     static void setShortcut(QAction* item, const std::optional<Shortcut>& shortcut);
     // Shows a key equivalent as menus give it (a character or a special key's
     // symbol; empty: none) with its modifiers.
@@ -42,12 +44,16 @@ public:
     // The item's binding; null while it is unbound.
     static MenuItemBinding* of(const QAction* item);
 
+    // The item's own title, and the shortcut text shown beside it (empty: none).
+    static QString title(const QAction* item);
+    static QString shownShortcut(const QAction* item);
+
     const Name& name() const { return name_; }
 
 private:
     MenuItemBinding(QAction* item, Name name, Services services);
-    // The Super key is named so, as the desktop names it.
-    static void show(QAction* item, const QKeySequence& keys);
+    // The keys act while the menu is open; `shown` is what the menu shows for them.
+    static void show(QAction* item, const QKeySequence& keys, const std::string& shown);
     void refresh();
 
     QAction* item_;

@@ -56,6 +56,11 @@ RecorderEvent::Key keyKind(int key) {
     }
 }
 
+// "Alt+Shift", as a shortcut names those keys.
+QString modifierNames(std::uint64_t flags) {
+    return QString::fromStdString(ModifierFlags{flags}.presentableDescription());
+}
+
 QString describe(const std::optional<Shortcut>& shortcut) {
     return shortcut ? QString::fromStdString(shortcut->description()) : QString();
 }
@@ -305,7 +310,10 @@ void RecorderCocoa::perform(const RecorderDecision& decision) {
             {}, false, [this](bool) { takeFocus(); });
     case RecorderAction::alertDisallowed:
         giveUpFocus();
-        return showAlert(recorderString("keyboard_shortcut_disallowed"), {}, false, [this](bool) { takeFocus(); });
+        return showAlert(
+            recorderString("keyboard_shortcut_disallowed")
+                .arg(modifierNames(ModifierFlags::option), modifierNames(ModifierFlags::option | ModifierFlags::shift)),
+            {}, false, [this](bool) { takeFocus(); });
     case RecorderAction::confirmSystemConflict:
         giveUpFocus();
         return showAlert(recorderString("keyboard_shortcut_used_by_system"),

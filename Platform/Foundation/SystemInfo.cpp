@@ -123,14 +123,6 @@ std::optional<std::string> SystemInfo::boardVendor() const { return readFirstLin
 
 std::optional<std::string> SystemInfo::productName() const { return readFirstLine("/sys/class/dmi/id/product_name"); }
 
-std::optional<std::string> SystemInfo::hostName() const {
-    for (const char* path : {"/proc/sys/kernel/hostname", "/etc/hostname"}) {
-        auto name = readFirstLine(path);
-        if (name && *name != "(none)") return name;
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> SystemInfo::localeIdentifier() const {
     auto value = firstSetVariable({"LC_ALL", "LC_MESSAGES", "LANG"});
     if (!value) return std::nullopt;

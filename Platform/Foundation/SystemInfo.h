@@ -46,9 +46,6 @@ public:
     std::optional<std::string> systemVendor() const;
     std::optional<std::string> boardVendor() const;
     std::optional<std::string> productName() const;
-    // The computer's name as the kernel keeps it, else as /etc/hostname gives it;
-    // nothing for the kernel's "(none)" of a machine that was never named.
-    std::optional<std::string> hostName() const;
 
     // The messages locale from LC_ALL, LC_MESSAGES, then LANG (first one set and
     // not empty), without codeset and modifier: "de_DE.UTF-8@euro" -> "de_DE".

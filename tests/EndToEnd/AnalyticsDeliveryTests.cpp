@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -646,6 +647,70 @@ TEST(TessivarProgram, WhenTheXServerGoesAwayTheHeldJumpAndTheQuitStillGoOut) {
     EXPECT_EQ(tessivar.countLines("与 X 服务器的连接已断开"), 1);
     EXPECT_EQ(receivedCount(ingestion, "jump_triggered"), 1);
     EXPECT_TRUE(received(ingestion, "app_quit"));
+}
+
+// A script that starts `binary` in a UTS namespace of its own under the host
+// name `hostName`, after saying which name it sees there. The namespace keeps
+// the program's process id, so the test stops the program itself.
+std::filesystem::path underHostName(const std::filesystem::path& folder, const std::string& binary,
+                                    const std::string& hostName) {
+    const auto script = folder / "under-host-name.sh";
+    std::ofstream(script) << "#!/bin/sh\n"
+                             "exec /usr/bin/unshare --uts /bin/sh -c "
+                             "'echo \"$1\" > /proc/sys/kernel/hostname && echo \"host name: $(cat "
+                             "/proc/sys/kernel/hostname)\" && exec \"$2\"' sh '"
+                          << hostName << "' '" << binary << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script;
+}
+
+// The model name the program is to send: the firmware's, where there is one.
+std::string expectedDeviceName() {
+    std::string name;
+    std::getline(std::ifstream("/sys/class/dmi/id/product_name"), name);
+    return name.find_first_not_of(" \t") == std::string::npos ? "Linux PC" : name;
+}
+
+// The computer's name is often its owner's ("annas-laptop"): on a machine whose
+// firmware names no model, as a container or virtual machine, no byte of it
+// reaches the server, in any event, header or address.
+TEST(TessivarProgram, TheComputersNameNeverReachesTheServer) {
+    if (std::system("/usr/bin/unshare --uts /bin/true") != 0) {
+        GTEST_SKIP() << "unshare --uts is refused here (it needs root or a user namespace): no host name of the "
+                        "test's own can be given to the program";
+    }
+    tessivar::testing::XorgDummyServer display;
+    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}})) {
+        TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    }
+    constexpr const char* kHostName = "annas-laptop-q7zx";
+    platform::TemporaryDirectory home;
+    platform::TemporaryDirectory scripts;
+    LoopbackServer ingestion(LoopbackServer::Scheme::http, TESSIVAR_TEST_ANALYTICS_PORT);
+    TessivarProcess tessivar(underHostName(scripts.path(), TESSIVAR_LOOPBACK_ANALYTICS_BINARY, kHostName).string(),
+                             display.displayName(), TessivarProcess::Home{home.path()});
+    ASSERT_TRUE(tessivar.waitForLine(std::string("host name: ") + kHostName, 15s)) << "the name was not given";
+    ASSERT_TRUE(tessivar.waitForLine("[Tessivar-Analytics] Captured: app_opened", 15s));
+    ASSERT_EQ(tessivar::testing::pressKeys(display.displayName(), "alt+2"), "");
+    ASSERT_TRUE(tessivar.waitForLine("Captured: jump_triggered", 5s));
+    ASSERT_TRUE(batchesTaken(ingestion, home.path()));
+    EXPECT_EQ(quit(tessivar), 0);
+
+    const auto opened = received(ingestion, "app_opened");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->event["properties"]["$device_name"], expectedDeviceName());
+    EXPECT_TRUE(received(ingestion, "app_quit"));
+    const std::string name = kHostName;
+    for (const auto& request : ingestion.requests()) {
+        EXPECT_EQ(request.body.find(name), std::string::npos) << request.path << ": " << request.body;
+        EXPECT_EQ(request.path.find(name), std::string::npos) << request.path;
+        for (const auto& [key, value] : request.headers) {
+            EXPECT_EQ((key + value).find(name), std::string::npos) << request.path << ": " << key;
+        }
+        for (const auto& [key, value] : request.query) {
+            EXPECT_EQ((key + value).find(name), std::string::npos) << request.path << ": " << key;
+        }
+    }
 }
 
 }  // namespace

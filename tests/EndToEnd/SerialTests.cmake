@@ -23,4 +23,5 @@ set_tests_properties(
   end_to_end_tests.TessivarProgram.AQuitRightAfterTheLaunchSaysWhetherItsEventsWentOut
   end_to_end_tests.TessivarProgram.WhenTheXServerGoesAwayTheHeldJumpAndTheQuitStillGoOut
   end_to_end_tests.TessivarProgram.WritesNoFileThroughALinkWhereOneOfItsOwnShouldBe
+  end_to_end_tests.TessivarProgram.TheComputersNameNeverReachesTheServer
   PROPERTIES RESOURCE_LOCK tessivar_loopback_analytics_port)

@@ -29,7 +29,7 @@ TEST(TessivarProgram, ShortcutsAnotherProgramHoldsAreEachReportedOnceOnAFirstLau
     ASSERT_TRUE(second.waitForLine(kReady, 15s));
 
     for (int digit = 1; digit <= 8; ++digit) {
-        EXPECT_EQ(second.countLines("Error registering hotkey ⌥" + std::to_string(digit) + ": -9878"), 1) << digit;
+        EXPECT_EQ(second.countLines("Error registering hotkey Alt+" + std::to_string(digit) + ": -9878"), 1) << digit;
     }
     EXPECT_EQ(holder.countLines("Error registering hotkey"), 0);
     second.terminate();

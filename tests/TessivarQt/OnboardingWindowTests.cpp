@@ -22,6 +22,7 @@
 #include "Tessivar/Onboarding/OnboardingWindow.h"
 #include "Tessivar/Onboarding/Private/HeroIcon.h"
 #include "Tessivar/Onboarding/Private/JumpTestPage.h"
+#include "Tessivar/Onboarding/Private/KeyCap.h"
 #include "Tessivar/Onboarding/Private/LaunchAtLoginPage.h"
 #include "Tessivar/Onboarding/Private/OnboardingCard.h"
 #include "Tessivar/Onboarding/Private/OnboardingHeader.h"
@@ -390,6 +391,34 @@ TEST_F(OnboardingWindowTest, TheTestButtonJumpsAndSaysSoForThreeSeconds) {
     EXPECT_EQ(queue.pendingCount(), 1u);
     queue.advance(3.0);
     EXPECT_EQ(queue.pendingCount(), 0u);
+}
+
+// Every text of the pages that names a key names it as a PC keyboard does, with
+// the name the settings field and the menu give the default shortcut; none
+// speaks of the Mac or its keys.
+TEST_F(OnboardingWindowTest, ThePagesNameTheKeysAsAPcKeyboardDoes) {
+    JumpTestPage* page = openOnTestPage();
+    ASSERT_NE(page, nullptr);
+    const auto caps = page->findChildren<KeyCap*>();
+    ASSERT_EQ(caps.size(), 2);
+    const std::string shown = names[0].defaultShortcut->description();
+    EXPECT_EQ(shown, "Alt+1");
+    EXPECT_EQ(caps[0]->symbol().toStdString() + "+" + caps[1]->symbol().toStdString(), shown);
+    EXPECT_EQ(caps[0]->caption(), QString()) << "the Alt key carries its name alone";
+    QStringList texts;
+    for (auto* label : page->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(
+        texts.contains(text("默认情况下，您可以使用 Alt + 数字键（1-8）直接跳转到对应的屏幕。\n"
+                            "您随时可以在设置面板中重新录制和自定义快捷键。")))
+        << texts.join(u'|').toStdString();
+
+    windows.onboarding()->view().goBack();
+    windows.onboarding()->view().goBack();
+    for (auto* label : card().page()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(text("专为多屏 Linux 用户打造的光标跃迁与定位工具"))) << texts.join(u'|').toStdString();
+    for (const auto& mac : {u"⌥", u"⌘", u"⌃", u"⇧", u"option", u"Mac"}) {
+        EXPECT_FALSE(texts.join(u'|').contains(QString::fromUtf16(mac))) << QString::fromUtf16(mac).toStdString();
+    }
 }
 
 // The request goes before the settings open, so the new settings window comes

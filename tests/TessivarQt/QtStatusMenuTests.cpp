@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include "Hotkeys/Qt/MenuItemBinding.h"
 #include "PictureExtent.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/HotKeys/MenuKeyMonitor.h"
@@ -28,6 +29,9 @@ std::vector<QAction*> entries(QMenu* menu) {
     return result;
 }
 
+// The shortcut text the menu shows beside an entry's title.
+std::string shown(const QAction* item) { return hotkeys::MenuItemBinding::shownShortcut(item).toStdString(); }
+
 struct QtStatusMenuTest : ::testing::Test {
     platform::NotificationCenter notifications;
     std::optional<hotkeys::Shortcut> firstShortcut{
@@ -44,14 +48,16 @@ TEST_F(QtStatusMenuTest, RendersTheModelWithShortcutsAndDispatchesActions) {
     const auto items = entries(menu.menu());
     ASSERT_EQ(items.size(), 6u);
     EXPECT_EQ(items[0]->text().toStdString(), "瞬间移动到下一屏幕");
-    EXPECT_EQ(items[1]->text().toStdString(), "屏幕 1: Color LCD");
+    EXPECT_EQ(hotkeys::MenuItemBinding::title(items[1]).toStdString(), "屏幕 1: Color LCD");
+    EXPECT_EQ(shown(items[1]), "Alt+1");
+    EXPECT_EQ(shown(items[2]), "");
     EXPECT_EQ(items[1]->shortcut(), QKeySequence(Qt::AltModifier | Qt::Key_1));
     EXPECT_TRUE(items[2]->shortcut().isEmpty());
     EXPECT_EQ(items[4]->shortcut(), QKeySequence(Qt::MetaModifier | Qt::Key_Comma));
     EXPECT_EQ(items[5]->shortcut(), QKeySequence(Qt::MetaModifier | Qt::Key_Q));
     // As the menu draws them: the key with the window logo is Super on Linux.
-    EXPECT_EQ(items[4]->shortcut().toString(QKeySequence::NativeText).toStdString(), "Super+,");
-    EXPECT_EQ(items[5]->shortcut().toString(QKeySequence::NativeText).toStdString(), "Super+Q");
+    EXPECT_EQ(shown(items[4]), "Super+,");
+    EXPECT_EQ(shown(items[5]), "Super+Q");
 
     items[2]->trigger();
     items[5]->trigger();
@@ -77,6 +83,7 @@ TEST_F(QtStatusMenuTest, RebuildReplacesTheMenuSoKeyEquivalentsFollowTheShortcut
     menu.rebuild();
     EXPECT_NE(menu.menu(), before);
     EXPECT_TRUE(entries(menu.menu())[1]->shortcut().isEmpty());
+    EXPECT_EQ(entries(menu.menu())[1]->text().toStdString(), "屏幕 1: Color LCD");
 }
 
 // Each display's entry shows its shortcut's own key, as the menu draws it: a
@@ -104,7 +111,7 @@ TEST_F(QtStatusMenuTest, ShowsEachShortcutsOwnKey) {
     for (const auto& c : cases) {
         firstShortcut = hotkeys::Shortcut(c.key, ModifierFlags{c.modifiers});
         menu.rebuild();
-        EXPECT_EQ(entries(menu.menu())[1]->shortcut().toString(QKeySequence::NativeText).toStdString(), c.shown);
+        EXPECT_EQ(shown(entries(menu.menu())[1]), c.shown);
     }
 }
 

@@ -207,20 +207,20 @@ TEST_F(SettingsWindowTest, TheShortcutsPaneRecordsEachDisplaysShortcut) {
     EXPECT_TRUE(labels.contains(text("屏幕 2")));
     EXPECT_TRUE(labels.contains(text("DELL U2720Q (2560 x 1440)")));
     EXPECT_EQ(recorders[0]->shortcutName().rawValue, "jumpToScreen1");
-    EXPECT_EQ(recorders[1]->stringValue(), text("⌥2"));
+    EXPECT_EQ(recorders[1]->stringValue(), text("Alt+2"));
     EXPECT_EQ(recorders[0]->size(), QSize(180, 24));
 
     QTest::mouseClick(recorders[0], Qt::LeftButton);
     queue.drain();
     EXPECT_EQ(recorders[0]->stringValue(), text("按下快捷键..."));
-    EXPECT_EQ(recorders[1]->stringValue(), text("⌥2")) << "only the focused recorder prompts";
+    EXPECT_EQ(recorders[1]->stringValue(), text("Alt+2")) << "only the focused recorder prompts";
 
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Percent, Qt::NoModifier, 23 + FakeNativeKeyTranslator::kKeyCodeOffset, 0,
                     FakeNativeKeyTranslator::kAlt | FakeNativeKeyTranslator::kShift);
     QApplication::sendEvent(recorders[0], &press);
     queue.drain();
     EXPECT_EQ(hotkeys::getShortcut(names[0]), Shortcut(23, 2048 | 512));
-    EXPECT_EQ(recorders[0]->stringValue(), text("⌥⇧5"));
+    EXPECT_EQ(recorders[0]->stringValue(), text("Alt+Shift+5"));
     EXPECT_TRUE(shortcuts.registry.service.isGrabbed(23, 2048 | 512));
 
     // Delete while recording removes the shortcut and recording goes on, prompting.
@@ -237,7 +237,7 @@ TEST_F(SettingsWindowTest, TheShortcutsPaneRecordsEachDisplaysShortcut) {
                     FakeNativeKeyTranslator::kAlt | FakeNativeKeyTranslator::kShift);
     QApplication::sendEvent(recorders[0], &again);
     queue.drain();
-    EXPECT_EQ(recorders[0]->stringValue(), text("⌥⇧5"));
+    EXPECT_EQ(recorders[0]->stringValue(), text("Alt+Shift+5"));
 
     QTest::mouseClick(recorders[1], Qt::LeftButton);
     queue.drain();
@@ -245,7 +245,7 @@ TEST_F(SettingsWindowTest, TheShortcutsPaneRecordsEachDisplaysShortcut) {
                      0);
     QApplication::sendEvent(recorders[1], &escape);
     queue.drain();
-    EXPECT_EQ(recorders[1]->stringValue(), text("⌥2")) << "leaving without a key shows the old shortcut again";
+    EXPECT_EQ(recorders[1]->stringValue(), text("Alt+2")) << "leaving without a key shows the old shortcut again";
 
     QTest::mouseClick(recorders[1], Qt::LeftButton);
     clickSidebar(SettingsPane::general);
@@ -292,8 +292,9 @@ TEST_F(SettingsWindowTest, AFieldLeftEmptyShowsNoClearButton) {
 // only an emoji font), as do the other keys' symbols.
 TEST_F(SettingsWindowTest, EveryKeyAFieldShowsIsDrawnInTheDesktopsFonts) {
     const std::pair<Shortcut, const char*> shown[] = {
-        {Shortcut(83, 256), "⌘Num1"},      {Shortcut(76, 4096), "⌃Num↩"}, {Shortcut(71, 2048), "⌥Num☒"},
-        {Shortcut(124, 512 | 256), "⇧⌘→"}, {Shortcut(96, 6144), "⌃⌥F5"},
+        {Shortcut(83, 256), "Super+Num+1"},    {Shortcut(76, 4096), "Ctrl+Num+Enter"},
+        {Shortcut(71, 2048), "Alt+Num+Clear"}, {Shortcut(124, 512 | 256), "Super+Shift+Right"},
+        {Shortcut(96, 6144), "Ctrl+Alt+F5"},
     };
     showWindow();
     clickSidebar(SettingsPane::shortcuts);

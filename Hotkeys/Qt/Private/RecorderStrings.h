@@ -15,7 +15,7 @@ inline QString recorderString(std::string_view key) {
         {"press_shortcut", "按下快捷键"},
         {"keyboard_shortcut_used_by_menu_item", "此快捷键无法使用，因为菜单项“%1”已在使用它。"},
         {"keyboard_shortcut_disallowed",
-         "此快捷键无法使用：在此系统版本上，沙盒中的程序收不到只用 ⌥ 或 ⌥⇧ 作修饰键的快捷键。"},
+         "此快捷键无法使用：在此系统版本上，沙盒中的程序收不到只用 %1 或 %2 作修饰键的快捷键。"},
         {"keyboard_shortcut_used_by_system", "此快捷键无法使用，因为系统或其他程序已在使用它。"},
         {"keyboard_shortcuts_can_be_changed", "大多数桌面快捷键可以在系统设置的“键盘”中更改。"},
         {"ok", "好"},

@@ -10,6 +10,7 @@
 #include "Tessivar/Onboarding/Private/KeyCap.h"
 #include "Tessivar/Onboarding/Private/OnboardingStyle.h"
 #include "Tessivar/ReadableColor.h"
+#include "Tessivar/ScreenJumpNames.h"
 #include "Tessivar/StatusMenu/SymbolDrawings.h"
 
 namespace tessivar {
@@ -34,16 +35,23 @@ QColor gradientEnd(const OnboardingAppearance& look) {
 JumpTestPage::JumpTestPage(OnboardingView& view, const OnboardingAppearance& look, QWidget* parent)
     : OnboardingPage(2, view, look, parent) {
     addBlock(keyCaps(), {0.1, {0.5, 0.65}, 0.1});
-    addBlock(titleBlock(kTitle, 20, kText, QFont::Normal, kTextMargin), {0.9, {0.5, 0.7}, 0.25});
+    addBlock(titleBlock(kTitle, 20, text(), QFont::Normal, kTextMargin), {0.9, {0.5, 0.7}, 0.25});
     addBlock(testCard(), {0.85, {0.55, 0.68}, 0.35});
 }
+
+std::string JumpTestPage::defaultModifier() {
+    return hotkeys::ModifierFlags{kScreenJumpModifier}.presentableDescription();
+}
+
+std::string JumpTestPage::text() { return kTextBeforeModifier + defaultModifier() + kTextAfterModifier; }
 
 QWidget* JumpTestPage::keyCaps() const {
     auto* caps = new QWidget;
     auto* row = new QHBoxLayout(caps);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    row->addWidget(new KeyCap(QStringLiteral("⌥"), QStringLiteral("option"), 55, look_));
+    // A PC keyboard's Alt key carries its name alone.
+    row->addWidget(new KeyCap(QString::fromStdString(defaultModifier()), QString(), 55, look_));
     row->addWidget(OnboardingStyle::label("+", 20, QFont::Bold, look_.secondary));
     row->addWidget(new KeyCap(QStringLiteral("1"), OnboardingStyle::text("数字键"), 45, look_));
     return caps;

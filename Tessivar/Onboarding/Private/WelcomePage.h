@@ -8,7 +8,7 @@ namespace tessivar {
 class WelcomePage : public OnboardingPage {
     Q_OBJECT
 public:
-    static constexpr const char* kSubtitle = "专为多屏 Mac 用户打造的光标跃迁与定位工具";
+    static constexpr const char* kSubtitle = "专为多屏 Linux 用户打造的光标跃迁与定位工具";
 
     WelcomePage(OnboardingView& view, const OnboardingAppearance& look, QWidget* parent = nullptr);
 

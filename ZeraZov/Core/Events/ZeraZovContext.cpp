@@ -30,8 +30,11 @@ std::string firstText(std::initializer_list<std::optional<std::string>> answers,
     return fallback;
 }
 
-// What a machine that names neither its maker nor itself is sent as.
+// What a machine that does not name its maker is sent as.
 constexpr const char* unknownDevice = "Unknown";
+// The model of a machine whose firmware names none (virtual machines,
+// containers, many self-built desktops).
+constexpr const char* unnamedModel = "Linux PC";
 
 void setWhenNotEmpty(nlohmann::json& context, const char* key, const std::string& value) {
     if (!value.empty()) context[key] = value;
@@ -86,8 +89,8 @@ nlohmann::json ZeraZovContext::buildStaticContext() const {
     context["$is_emulator"] = false;
     context["$is_ios_running_on_mac"] = false;
     context["$is_mac_catalyst_app"] = false;
-    // Without a model name, the computer's own name, as other platforms send it.
-    context["$device_name"] = firstText({system_.productName(), system_.hostName()}, unknownDevice);
+    // A model name, never the computer's own name: that is often its owner's.
+    context["$device_name"] = firstText({system_.productName()}, unnamedModel);
     context["$os_name"] = "Linux";
     context["$os_version"] = operatingSystemVersionString(system_.operatingSystemVersion());
     return context;

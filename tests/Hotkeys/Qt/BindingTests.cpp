@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Hotkeys/Key.h"
+#include "Hotkeys/Private/SymbolKeys.h"
 #include "Hotkeys/Qt/MenuItemBinding.h"
 #include "Hotkeys/Qt/Private/ShortcutKeySequence.h"
 #include "RecorderFixture.h"
@@ -69,6 +70,37 @@ TEST_F(BindingTest, AShortcutShowsItsLayoutCharacterOrItsKeypadKey) {
     layout.setCharacter(static_cast<std::uint16_t>(Key::k.rawValue), std::nullopt);
     EXPECT_TRUE(ShortcutKeySequence::fromShortcut(Shortcut(Key::k, F{F::command})).isEmpty())
         << "a key that types nothing on this layout has no key equivalent";
+}
+
+// The text a menu shows beside an item is the shortcut's description, which
+// names every key and modifier as Qt's own key-sequence text does on Linux
+// (Qt's "Meta" being the Super key), for every combination of the four
+// modifiers Qt knows. The localized space key is the one name of its own.
+TEST_F(BindingTest, AMenuShowsTheDescriptionWhichNamesKeysAsQtDoes) {
+    std::vector<Key> named{Key::one, Key::k};
+    for (const auto& [code, special] : specialKeyCodeMap()) {
+        if (special != SpecialKey::space) named.push_back(Key{code});
+    }
+    for (std::uint64_t bits = 0; bits < 16; ++bits) {
+        const F flags{(bits & 1 ? F::control : 0) | (bits & 2 ? F::option : 0) | (bits & 4 ? F::shift : 0) |
+                      (bits & 8 ? F::command : 0)};
+        for (const Key& key : named) {
+            const Shortcut shortcut(key, flags);
+            MenuItemBinding::setShortcut(&item, std::optional(shortcut));
+            const QString qtText = item.shortcut().toString(QKeySequence::NativeText).replace("Meta", "Super");
+            EXPECT_EQ(MenuItemBinding::shownShortcut(&item).toStdString(), qtText.toStdString()) << key.rawValue;
+            EXPECT_EQ(MenuItemBinding::shownShortcut(&item).toStdString(), shortcut.description());
+            EXPECT_EQ(MenuItemBinding::title(&item), QStringLiteral("屏幕 1"));
+        }
+    }
+    MenuItemBinding::showKeyEquivalent(&item, "q", F{F::command});
+    EXPECT_EQ(MenuItemBinding::shownShortcut(&item), QStringLiteral("Super+Q"));
+    MenuItemBinding::showKeyEquivalent(&item, "⇟", F{F::option | F::shift});
+    EXPECT_EQ(MenuItemBinding::shownShortcut(&item), QStringLiteral("Alt+Shift+PgDown"));
+    MenuItemBinding::setShortcut(&item, std::optional(Shortcut(Key::space, F{F::control})));
+    EXPECT_EQ(item.text(), QStringLiteral("屏幕 1\tCtrl+空格"));
+    MenuItemBinding::setShortcut(&item, std::optional<Shortcut>());
+    EXPECT_EQ(item.text(), QStringLiteral("屏幕 1")) << "no shortcut, no text beside the title";
 }
 
 TEST_F(BindingTest, AShortcutIsShownOnlyTheItemDoesNotActOnIt) {

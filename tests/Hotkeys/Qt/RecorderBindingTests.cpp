@@ -88,15 +88,15 @@ TEST_F(RecorderFixture, LabelledRowsLineTheirRecordersUpAndAnUnlabelledRowIsTheR
     EXPECT_GT(short_->recorder()->x(), short_->label()->sizeHint().width()) << "the short label was widened";
     EXPECT_EQ(bare->label(), nullptr);
     EXPECT_EQ(bare->findChildren<QLabel*>().size(), 0);
-    EXPECT_EQ(long_->recorder()->stringValue().toStdString(), "⌥2");
+    EXPECT_EQ(long_->recorder()->stringValue().toStdString(), "Alt+2");
 }
 
 TEST_F(RecorderFixture, ARowGivenAnotherNameShowsThatNamesShortcut) {
     Recorder row(name, environment());
-    EXPECT_EQ(row.recorder()->stringValue().toStdString(), "⌥2");
+    EXPECT_EQ(row.recorder()->stringValue().toStdString(), "Alt+2");
     registry.setShortcut(Shortcut(Key::three, ModifierFlags{ModifierFlags::option}), Name("jumpToScreen3"));
     row.setShortcutName(Name("jumpToScreen3"));
-    EXPECT_EQ(row.recorder()->stringValue().toStdString(), "⌥3");
+    EXPECT_EQ(row.recorder()->stringValue().toStdString(), "Alt+3");
     EXPECT_EQ(row.recorder()->shortcutName().rawValue, "jumpToScreen3");
 }
 

@@ -16,7 +16,7 @@ constexpr std::int64_t kCarbonOption = 2048;
 constexpr std::int64_t kCarbonControl = 4096;
 
 TEST_F(RecorderFixture, RecordsOptionShift5AndTheHotKeysFollow) {
-    EXPECT_EQ(recorder->stringValue().toStdString(), "⌥2");
+    EXPECT_EQ(recorder->stringValue().toStdString(), "Alt+2");
     EXPECT_TRUE(recorder->showsCancelButton());
     EXPECT_EQ(recorder->placeholderText().toStdString(), "录制快捷键");
     ASSERT_TRUE(service.isGrabbed(19, kCarbonOption));
@@ -34,7 +34,7 @@ TEST_F(RecorderFixture, RecordsOptionShift5AndTheHotKeysFollow) {
     pressOnRecorder(Qt::Key_Percent, 23, Native::kAlt | Native::kShift);
 
     EXPECT_EQ(stored(), Shortcut(23, kCarbonOption | kCarbonShift));
-    EXPECT_EQ(recorder->stringValue().toStdString(), "⌥⇧5");
+    EXPECT_EQ(recorder->stringValue().toStdString(), "Alt+Shift+5");
     EXPECT_EQ(changes, (std::vector<std::optional<Shortcut>>{Shortcut(23, kCarbonOption | kCarbonShift)}));
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_FALSE(recorder->hasFocus());
@@ -229,14 +229,14 @@ TEST_F(RecorderFixture, AMouseReleaseEndsRecordingOnlyWellOutsideTheField) {
 
 TEST_F(RecorderFixture, TheTextFollowsTheNamesStoredShortcut) {
     registry.setShortcut(Shortcut(20, kCarbonOption), name);
-    EXPECT_EQ(recorder->stringValue().toStdString(), "⌥3");
+    EXPECT_EQ(recorder->stringValue().toStdString(), "Alt+3");
     registry.setShortcut(Shortcut(21, kCarbonOption), Name("jumpToScreen5"));
-    EXPECT_EQ(recorder->stringValue().toStdString(), "⌥3") << "another name's change";
+    EXPECT_EQ(recorder->stringValue().toStdString(), "Alt+3") << "another name's change";
     recorder->setStringValue("x");
     recorder->setShortcutName(Name("jumpToScreen2"));
     EXPECT_EQ(recorder->stringValue().toStdString(), "x") << "the same name changes nothing";
     recorder->setShortcutName(Name("jumpToScreen5"));
-    EXPECT_EQ(recorder->stringValue().toStdString(), "⌥4");
+    EXPECT_EQ(recorder->stringValue().toStdString(), "Alt+4");
     registry.setShortcut(std::nullopt, Name("jumpToScreen5"));
     EXPECT_TRUE(recorder->stringValue().isEmpty());
     EXPECT_FALSE(recorder->showsCancelButton());

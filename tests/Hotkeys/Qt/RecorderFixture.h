@@ -19,9 +19,9 @@
 
 namespace hotkeys::testing {
 
-// A recorder for "jumpToScreen2" (⌥2, its hot key registered) in a shown,
+// A recorder for "jumpToScreen2" (Alt+2, its hot key registered) in a shown,
 // active window, followed by a text field; a registry of the test's own on a
-// fake X server, a menu holding "退出" (⌘Q), and what the recorder announced.
+// fake X server, a menu holding "退出" (Super+Q), and what the recorder announced.
 class RecorderFixture : public ::testing::Test {
 protected:
     using Native = platform::FakeNativeKeyTranslator;

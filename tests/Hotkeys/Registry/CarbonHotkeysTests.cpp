@@ -36,7 +36,7 @@ TEST_F(HotKeyService, ARefusedRegistrationPrintsTheErrorUsesUpItsIdAndDoesNotCou
     int presses = 0;
     std::optional<Name> refused;
 
-    EXPECT_EQ(printedBy([&] { refused.emplace("first", optionDigit(1)); }), "Error registering hotkey ⌥1: -9878\n");
+    EXPECT_EQ(printedBy([&] { refused.emplace("first", optionDigit(1)); }), "Error registering hotkey Alt+1: -9878\n");
     EXPECT_EQ(takeCalls(), Calls{"register 18 2048 SSKS 1"}) << "no handler without a hot key";
     EXPECT_FALSE(isRegistered(optionDigit(1)));
     EXPECT_FALSE(hotkeys::isEnabled(*refused));
@@ -117,7 +117,7 @@ TEST_F(MenuOpen, AHotKeyRefusedAfterClosingIsDroppedAndNoLongerCounts) {
     service.refuseKey(19, platform::eventHotKeyExistsErr);
     takeCalls();
 
-    EXPECT_EQ(printedBy([&] { closeMenu(); }), "Error registering hotkey ⌥2: -9878\n");
+    EXPECT_EQ(printedBy([&] { closeMenu(); }), "Error registering hotkey Alt+2: -9878\n");
     EXPECT_FALSE(isRegistered(optionDigit(2)));
     EXPECT_FALSE(hotkeys::isEnabled(names[1]));
     EXPECT_TRUE(hotkeys::isEnabled(names[0]));
@@ -149,19 +149,19 @@ TEST_F(HotKeyService, EachDistinctRefusalIsPrintedOncePerRun) {
                   closeMenu();
                   hotkeys::saveShortcut(optionDigit(1), names[0]);
               }),
-              "Error registering hotkey ⌥1: -9878\n"
-              "Error registering hotkey ⌥2: -9878\n"
-              "Error registering hotkey ⌥3: -9879\n");
+              "Error registering hotkey Alt+1: -9878\n"
+              "Error registering hotkey Alt+2: -9878\n"
+              "Error registering hotkey Alt+3: -9879\n");
     EXPECT_EQ(press(optionDigit(3)), platform::noErr) << "a refused first try does not stop the later ones";
     EXPECT_EQ(presses, 1);
 
     service.refuseKey(20, platform::eventHotKeyExistsErr);
     EXPECT_EQ(printedBy([&] { hotkeys::saveShortcut(optionDigit(3), names[2]); }),
-              "Error registering hotkey ⌥3: -9878\n")
+              "Error registering hotkey Alt+3: -9878\n")
         << "another status is another failure";
 
     restart();
-    EXPECT_EQ(printedBy([&] { hotkeys::enable({Name("1")}); }), "Error registering hotkey ⌥1: -9878\n")
+    EXPECT_EQ(printedBy([&] { hotkeys::enable({Name("1")}); }), "Error registering hotkey Alt+1: -9878\n")
         << "the next run reports it again";
 }
 

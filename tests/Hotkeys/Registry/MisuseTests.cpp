@@ -137,7 +137,7 @@ TEST_F(NoRegistry, EveryCallIsReportedAndDoesNothing) {
         {"pause", [] { return !hotkeys::pause(nullptr); }},
         {"events", [&] { return hotkeys::events(name, [](hotkeys::EventType) {}) == nullptr; }},
         {"registeredShortcuts", [] { return hotkeys::registeredShortcuts().empty(); }},
-        {"keyToCharacter", [] { return optionOne().description() == "⌥\uFFFD"; }},
+        {"keyToCharacter", [] { return optionOne().description() == "Alt+\uFFFD"; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.function);

@@ -36,7 +36,7 @@ protected:
         EXPECT_EQ(character(18), "1");
         EXPECT_EQ(character(0), "a");
         EXPECT_EQ(character(12), "q");
-        EXPECT_EQ(Shortcut(12, kOption).description(), "⌥Q");
+        EXPECT_EQ(Shortcut(12, kOption).description(), "Alt+Q");
     }
 
     // Locks the keyboard to group `group`, as a layout switch would.
@@ -56,8 +56,8 @@ TEST_F(X11KeyboardLayoutTest, UsKeymapTypesTheUsCharacters) {
     expectUs();
     EXPECT_EQ(character(33), "[");
     EXPECT_EQ(character(49), " ");
-    EXPECT_EQ(Shortcut(18, kOption).description(), "⌥1");
-    EXPECT_EQ(Shortcut(23, kOption).description(), "⌥5");
+    EXPECT_EQ(Shortcut(18, kOption).description(), "Alt+1");
+    EXPECT_EQ(Shortcut(23, kOption).description(), "Alt+5");
 }
 
 TEST_F(X11KeyboardLayoutTest, KeysThatTypeNoCharacterGiveNothing) {
@@ -71,7 +71,7 @@ TEST_F(X11KeyboardLayoutTest, ALayoutSwitchShowsAtOnceAndSwitchingBackRestores) 
     EXPECT_EQ(character(12), "a");
     EXPECT_EQ(Shortcut(12, 0).description(), "A");
     EXPECT_EQ(Shortcut(0, 0).description(), "Q");
-    EXPECT_EQ(Shortcut(18, kOption).description(), "⌥&");
+    EXPECT_EQ(Shortcut(18, kOption).description(), "Alt+&");
     EXPECT_EQ(Shortcut(19, 0).description(), "É");
     EXPECT_EQ(Shortcut(19, 0).keyEquivalent(), "é");
     setKeymap("us");

@@ -122,7 +122,8 @@ TEST_F(ZeraZovContextTest, AnEmptyBundleLeavesItsKeysOut) {
 }
 
 // Virtual machines and containers mostly have no firmware tables: the device keys
-// are still sent, from the next thing the system tells or a stated constant.
+// are still sent, from the next thing the system tells or a stated constant. The
+// computer's own name (often its owner's) is never one of them, in any key.
 TEST_F(ZeraZovContextTest, TheDeviceIsNamedOnMachinesWithoutFirmwareTables) {
     struct Case {
         const char* what;
@@ -131,25 +132,29 @@ TEST_F(ZeraZovContextTest, TheDeviceIsNamedOnMachinesWithoutFirmwareTables) {
         std::string name;
     };
     const std::vector<Case> cases{
-        {"no firmware tables, a named kernel", {{"proc/sys/kernel/hostname", "build-vm\n"}}, "Unknown", "build-vm"},
+        {"no firmware tables, a named kernel", {{"proc/sys/kernel/hostname", "annas-laptop\n"}}, "Unknown", "Linux PC"},
         {"only the board's maker, a host name file",
-         {{"sys/class/dmi/id/board_vendor", "ASUSTeK COMPUTER INC.\n"}, {"etc/hostname", "desk\n"}},
+         {{"sys/class/dmi/id/board_vendor", "ASUSTeK COMPUTER INC.\n"}, {"etc/hostname", "annas-laptop\n"}},
          "ASUSTeK COMPUTER INC.",
-         "desk"},
-        {"text that is not UTF-8, a blank model, an unnamed kernel",
+         "Linux PC"},
+        {"text that is not UTF-8, a blank model, a named kernel",
          {{"sys/class/dmi/id/sys_vendor", "Vendor\xff\n"},
           {"sys/class/dmi/id/product_name", "  \n"},
-          {"proc/sys/kernel/hostname", "(none)\n"},
-          {"etc/hostname", "named\n"}},
+          {"proc/sys/kernel/hostname", "annas-laptop\n"},
+          {"etc/hostname", "annas-laptop\n"}},
          "Unknown",
-         "named"},
+         "Linux PC"},
         {"a system maker that is not UTF-8 beside the board's",
          {{"sys/class/dmi/id/sys_vendor", "Vendor\xff\n"},
           {"sys/class/dmi/id/board_vendor", "Micro-Star International Co., Ltd.\n"},
-          {"etc/hostname", "desk\n"}},
+          {"etc/hostname", "annas-laptop\n"}},
          "Micro-Star International Co., Ltd.",
-         "desk"},
-        {"nothing at all", {}, "Unknown", "Unknown"},
+         "Linux PC"},
+        {"a model name beside a host name",
+         {{"sys/class/dmi/id/product_name", "20XW0026GE\n"}, {"proc/sys/kernel/hostname", "annas-laptop\n"}},
+         "Unknown",
+         "20XW0026GE"},
+        {"nothing at all", {}, "Unknown", "Linux PC"},
     };
     for (const auto& c : cases) {
         for (const auto& entry : fs::directory_iterator(root.path())) fs::remove_all(entry.path());
@@ -157,6 +162,10 @@ TEST_F(ZeraZovContextTest, TheDeviceIsNamedOnMachinesWithoutFirmwareTables) {
         const auto built = context();
         EXPECT_EQ(built->theStaticContext().value("$device_manufacturer", nlohmann::json()), c.manufacturer) << c.what;
         EXPECT_EQ(built->theStaticContext().value("$device_name", nlohmann::json()), c.name) << c.what;
+        for (const auto& sent :
+             {built->theStaticContext(), built->thePersonPropertiesContext(), built->dynamicContext()}) {
+            EXPECT_EQ(sent.dump().find("annas"), std::string::npos) << c.what << ": " << sent.dump();
+        }
     }
 }
 
