@@ -1,7 +1,9 @@
 // A crash report written where a longer file already lies (an earlier, longer
 // report; bytes of another kind) is cut to its own length: what the earlier file
 // held past the new report's end would read as part of it, or spoil it.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -42,12 +44,15 @@ public:
         EXPECT_EQ(zzcrash_log_writer_init(&context_->writer, "com.brel.tessivar", "1", "1.0.0",
                                           ZZCRASH_SYMBOL_STRATEGY_SYMBOL_TABLE, false),
                   ZZCRASH_ESUCCESS);
-        report.string().copy(context_->report_path, sizeof context_->report_path - 1);
+        folder_ = open(report.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_GE(folder_, 0) << report.parent_path();
+        zzcrash_set_report_file(context_.get(), folder_, report.filename().c_str());
         context_->images = &images_;
     }
     ~ReportContext() {
         zzcrash_log_writer_free(&context_->writer);
         zzcrash_async_image_list_free(&images_);
+        if (folder_ >= 0) close(folder_);
     }
     ReportContext(const ReportContext&) = delete;
     ReportContext& operator=(const ReportContext&) = delete;
@@ -62,6 +67,7 @@ public:
 
 private:
     std::unique_ptr<zzcrash_crash_context> context_;
+    int folder_ = -1;
     zzcrash_async_image_list images_{};
     const SignalOnly segv_{{SIGSEGV, SEGV_MAPERR, 0x10}};
     const zzcrash_log_signal_info signal_ = segv_.info();
