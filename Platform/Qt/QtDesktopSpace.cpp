@@ -13,7 +13,9 @@ QtDesktopSpace QtDesktopSpace::current() {
     return QtDesktopSpace(primary ? primary->geometry().height() : 0.0);
 }
 
-Point QtDesktopSpace::toGlobal(Point topLeft) const { return CoordinateSpace::topLeftToGlobal(topLeft, primaryHeight_); }
+Point QtDesktopSpace::toGlobal(Point topLeft) const {
+    return CoordinateSpace::topLeftToGlobal(topLeft, primaryHeight_);
+}
 
 Point QtDesktopSpace::toGlobal(const QPoint& topLeft) const { return toGlobal(QtGeometry::toPoint(topLeft)); }
 

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "Platform/Qt/QtDesktopSpace.h"
+#include "Platform/Qt/QtWorkArea.h"
 #include "Tessivar/ChineseFace.h"
 #include "Tessivar/Onboarding/Private/OnboardingCard.h"
 #include "Tessivar/Onboarding/Private/OnboardingPlacement.h"
@@ -46,14 +47,15 @@ OnboardingWindow::OnboardingWindow(OnboardingEnvironment environment, std::weak_
 
 OnboardingWindow::~OnboardingWindow() = default;
 
-void OnboardingWindow::centerOnMouseScreen() {
+void OnboardingWindow::centerOnMouseScreen(platform::WorkArea* workArea) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (screens.isEmpty() || !primary) return;
     const auto space = platform::QtDesktopSpace::current();
     std::vector<OnboardingPlacement::Display> displays;
     for (const QScreen* screen : screens) {
-        displays.push_back({space.toGlobal(screen->geometry()), space.toGlobal(screen->availableGeometry())});
+        displays.push_back(
+            {space.toGlobal(screen->geometry()), space.toGlobal(platform::QtWorkArea::available(*screen, workArea))});
     }
     const auto frame = OnboardingPlacement::frame(displays, static_cast<std::size_t>(screens.indexOf(primary)),
                                                   space.toGlobal(QCursor::pos()), {kWidth, kHeight});

@@ -10,6 +10,7 @@
 #include "Tessivar/Settings/WindowPresenter.h"
 
 class QPoint;
+class QScreen;
 class QRect;
 class QSize;
 class QWidget;
@@ -65,7 +66,10 @@ private:
     QMargins frameMargins() const;
     QSize framed(const QSize& window) const;
 
+    QRect available(const QScreen& screen) const;
+
     platform::UserDefaults& defaults_;
+    platform::WorkArea* workArea_;
     WindowPresenter presenter_;
     std::unique_ptr<QWidget> window_;
     SettingsView* view_ = nullptr;
