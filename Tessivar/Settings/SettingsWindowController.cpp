@@ -41,8 +41,10 @@ SettingsWindowController::SettingsWindowController(SettingsEnvironment environme
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new SettingsView(std::move(environment));
-    // The panes keep their size; a window made smaller to fit a display scrolls them.
+    // A window made smaller to fit a display narrows the panes as far as they
+    // go and scrolls them up and down.
     auto* scroller = new QScrollArea;
+    scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     // Scrolled by wheel and bars only: the keyboard stays with the controls.
     scroller->setFocusPolicy(Qt::NoFocus);
