@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Platform/X11/Private/X11ErrorTrap.h"
+#include "Platform/X11/Private/X11PropertyItems.h"
 
 namespace platform {
 
@@ -16,31 +17,10 @@ constexpr long kMostClients = 4096;
 constexpr long kPartialStrutItems = 12;
 constexpr long kStrutItems = 4;
 
-// Up to `most` 32-bit items of a property; Xlib hands each as a long.
-std::vector<unsigned long> longs(Display* display, Window window, const char* property, Atom type, long most) {
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const Atom name = XInternAtom(display, property, False);
-    if (XGetWindowProperty(display, window, name, 0, most, False, type, &actualType, &format, &count, &after, &data) !=
-        Success) {
-        return {};
-    }
-    std::vector<unsigned long> items;
-    if (data && format == 32 && actualType == type) {
-        const auto* values = reinterpret_cast<const unsigned long*>(data);
-        items.assign(values, values + count);
-    }
-    if (data) XFree(data);
-    return items;
-}
-
 std::vector<Window> clients(Display* display) {
     const Window root = DefaultRootWindow(display);
     std::vector<Window> listed;
-    for (unsigned long client : longs(display, root, "_NET_CLIENT_LIST", XA_WINDOW, kMostClients))
+    for (std::uint32_t client : X11PropertyItems::read(display, root, "_NET_CLIENT_LIST", XA_WINDOW, kMostClients))
         listed.push_back(static_cast<Window>(client));
     if (!listed.empty()) return listed;
     Window rootReturn = 0;
@@ -59,12 +39,13 @@ bool isMapped(Display* display, Window window) {
 }
 
 std::optional<PanelStrut> strutOf(Display* display, Window window, Size desktop) {
-    const auto partial = longs(display, window, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL, kPartialStrutItems);
+    const auto partial =
+        X11PropertyItems::read(display, window, "_NET_WM_STRUT_PARTIAL", XA_CARDINAL, kPartialStrutItems);
     if (partial.size() == kPartialStrutItems) {
         const auto at = [&](std::size_t index) { return static_cast<double>(partial[index]); };
         return PanelStrut{at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), at(8), at(9), at(10), at(11)};
     }
-    const auto whole = longs(display, window, "_NET_WM_STRUT", XA_CARDINAL, kStrutItems);
+    const auto whole = X11PropertyItems::read(display, window, "_NET_WM_STRUT", XA_CARDINAL, kStrutItems);
     if (whole.size() != kStrutItems) return std::nullopt;
     return PanelStrut::alongWholeEdges(static_cast<double>(whole[0]), static_cast<double>(whole[1]),
                                        static_cast<double>(whole[2]), static_cast<double>(whole[3]), desktop);

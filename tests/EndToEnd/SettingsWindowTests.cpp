@@ -594,6 +594,22 @@ struct SmallScaledDisplay : ManagedSettingsWindow {
         return frame;
     }
 
+    // Launches the program and opens the settings from the tray: the window
+    // and the window manager's frame around it.
+    struct Framed {
+        WindowFacts window;
+        WindowFacts frame;
+    };
+    std::optional<Framed> openFramedSettings() {
+        const auto icon = launch();
+        if (!icon) return std::nullopt;
+        const auto window = openSettings(*icon);
+        if (!window) return std::nullopt;
+        const auto frame = frameOf(*window);
+        if (!frame) return std::nullopt;
+        return Framed{*window, *frame};
+    }
+
     // A managed window of ours that is not the tray icon.
     std::optional<WindowFacts> shownSettingsWindow() const override {
         return find(*tree, [](const WindowFacts& w) {
@@ -617,20 +633,18 @@ struct SmallScaledDisplay : ManagedSettingsWindow {
 // The settings window is made to fit, frame included: its title bar (to drag
 // it) and close button are on the screen, and the close button closes it.
 TEST_F(SmallScaledDisplay, TheSettingsWindowFitsWithItsTitleBarAndCloseButton) {
-    const auto icon = launch();
-    ASSERT_TRUE(icon);
-    const auto window = openSettings(*icon);
-    ASSERT_TRUE(window) << "no settings window";
-    const auto frame = frameOf(*window);
-    ASSERT_TRUE(frame);
-    std::cout << "[small display] settings frame " << frame->width << "x" << frame->height << "+" << frame->x << "+"
-              << frame->y << ", window " << window->width << "x" << window->height << "\n";
+    const auto framed = openFramedSettings();
+    ASSERT_TRUE(framed) << "no settings window";
+    const WindowFacts& window = framed->window;
+    const WindowFacts& frame = framed->frame;
+    std::cout << "[small display] settings frame " << frame.width << "x" << frame.height << "+" << frame.x << "+"
+              << frame.y << ", window " << window.width << "x" << window.height << "\n";
     const auto screen = tessivar::testing::Screenshots::settledGrab(*probe, wholeScreen());
     tessivar::testing::Screenshots::save(screen, "settings-scale2-1024x768.png");
-    EXPECT_TRUE(onScreen(*frame)) << "the frame runs off the screen";
-    EXPECT_LT(frame->y, window->y) << "a title bar above the window";
+    EXPECT_TRUE(onScreen(frame)) << "the frame runs off the screen";
+    EXPECT_LT(frame.y, window.y) << "a title bar above the window";
     // Openbox's close button sits at the title bar's right end.
-    pointer->click(frame->x + frame->width - 8 * scale, frame->y + (window->y - frame->y) / 2, 40ms);
+    pointer->click(frame.x + frame.width - 8 * scale, frame.y + (window.y - frame.y) / 2, 40ms);
     EXPECT_TRUE(waitUntil([&] { return !shownSettingsWindow().has_value(); }, 5s))
         << "the close button did not close it";
 }
@@ -750,14 +764,11 @@ TEST_F(PanelOnScaledDisplays, TheOnboardingLeavesThePanelInSight) {
 TEST_F(PanelOnScaledDisplays, TheSettingsWindowLeavesThePanelInSight) {
     const auto bar = panel();
     ASSERT_TRUE(bar) << "no panel";
-    const auto icon = launch();
-    ASSERT_TRUE(icon);
-    const auto window = openSettings(*icon);
-    ASSERT_TRUE(window) << "no settings window";
-    const auto frame = frameOf(*window);
-    ASSERT_TRUE(frame);
-    EXPECT_TRUE(onScreen(*frame)) << describe(*frame);
-    EXPECT_FALSE(overlap(*frame, *bar)) << "settings " << describe(*frame) << ", panel " << describe(*bar);
+    const auto framed = openFramedSettings();
+    ASSERT_TRUE(framed) << "no settings window";
+    EXPECT_TRUE(onScreen(framed->frame)) << describe(framed->frame);
+    EXPECT_FALSE(overlap(framed->frame, *bar))
+        << "settings " << describe(framed->frame) << ", panel " << describe(*bar);
 }
 
 }  // namespace

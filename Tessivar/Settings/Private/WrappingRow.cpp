@@ -88,9 +88,9 @@ void WrappingRow::setGeometry(const QRect& rect) {
     const int leadingWidth = inner.width() - trailingSize.width() - kGap;
     const int top = leadingHeight(leadingWidth);
     leading()->setGeometry({inner.x(), inner.y() + (inner.height() - top) / 2, leadingWidth, top});
-    trailing()->setGeometry({QPoint(inner.right() + 1 - trailingSize.width(),
-                                    inner.y() + (inner.height() - trailingSize.height()) / 2),
-                             trailingSize});
+    trailing()->setGeometry(
+        {QPoint(inner.right() + 1 - trailingSize.width(), inner.y() + (inner.height() - trailingSize.height()) / 2),
+         trailingSize});
 }
 
 }  // namespace tessivar

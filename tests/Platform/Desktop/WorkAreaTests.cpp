@@ -17,33 +17,19 @@ const Rect kTall{{2048, 0}, {1080, 1920}};
 const Size kDesktop{3128, 1920};
 
 PanelStrut bottomBand(double height, double firstX, double lastX) {
-    PanelStrut strut;
-    strut.bottom = height;
-    strut.bottomStartX = firstX;
-    strut.bottomEndX = lastX;
-    return strut;
+    return {.bottom = height, .bottomStartX = firstX, .bottomEndX = lastX};
 }
 
 PanelStrut leftBand(double width, double firstY, double lastY) {
-    PanelStrut strut;
-    strut.left = width;
-    strut.leftStartY = firstY;
-    strut.leftEndY = lastY;
-    return strut;
+    return {.left = width, .leftStartY = firstY, .leftEndY = lastY};
 }
 
 TEST(WorkArea, APanelKeepsItsBandOnlyOnTheDisplaysItsStretchMeets) {
     // A panel at the bottom of the left display: the desktop's bottom edge is
     // the tall display's, so the band is 1920 - 768 + 26 high.
     const PanelStrut leftPanel = bottomBand(1920 - 768 + 26, 0, 1023);
-    PanelStrut topPanel;
-    topPanel.top = 30;
-    topPanel.topStartX = 1024;
-    topPanel.topEndX = 2047;
-    PanelStrut rightDock;
-    rightDock.right = 64;
-    rightDock.rightStartY = 100;
-    rightDock.rightEndY = 900;
+    const PanelStrut topPanel{.top = 30, .topStartX = 1024, .topEndX = 2047};
+    const PanelStrut rightDock{.right = 64, .rightStartY = 100, .rightEndY = 900};
     const struct {
         std::string what;
         Rect display;
