@@ -119,17 +119,15 @@ QtDesktop::Snapshot QtDesktop::takeSnapshot() {
     taken.canWarp = canWarpPointer(all);
     // Global coordinates hang off the primary display, which is not always first
     // when the window system names no primary.
-    taken.primaryHeight = QtGeometry::primaryScreenHeight();
+    taken.space = QtDesktopSpace::current();
     for (QScreen* screen : all) {
         taken.placements.push_back({displayIDOf(screen), screen, screen->geometry(), screen->devicePixelRatio()});
     }
     const QList<QScreen*> numbered = numberedScreens();
     taken.screens.reserve(static_cast<std::size_t>(numbered.size()));
     for (const QScreen* screen : numbered) {
-        taken.screens.push_back(
-            {displayIDOf(screen), localizedNameOf(screen),
-             CoordinateSpace::topLeftToGlobal(QtGeometry::toRect(screen->geometry()), taken.primaryHeight),
-             screen->devicePixelRatio()});
+        taken.screens.push_back({displayIDOf(screen), localizedNameOf(screen), taken.space.toGlobal(screen->geometry()),
+                                 screen->devicePixelRatio()});
     }
     return taken;
 }
@@ -170,7 +168,7 @@ std::optional<Point> QtDesktop::pointerOfCurrentEvent() {
 Point QtDesktop::mouseLocation() {
     const auto pressed = pointerOfCurrentEvent();
     const Point topLeft = pressed ? *pressed : QtGeometry::toPoint(QCursor::pos());
-    return CoordinateSpace::topLeftToGlobal(topLeft, snapshot().primaryHeight);
+    return snapshot().space.toGlobal(topLeft);
 }
 
 Rect QtDesktop::displayBounds(DisplayID display) {

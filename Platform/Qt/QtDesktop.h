@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Desktop/Desktop.h"
+#include "Platform/Qt/QtDesktopSpace.h"
 
 class QScreen;
 
@@ -63,7 +64,7 @@ private:
     struct Snapshot {
         std::vector<Screen> screens;
         std::vector<Placement> placements;
-        double primaryHeight = 0;
+        QtDesktopSpace space{0};
         bool canWarp = false;
     };
 

@@ -3,8 +3,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include "Platform/Desktop/CoordinateSpace.h"
-#include "Platform/Qt/Private/QtGeometry.h"
+#include "Platform/Qt/QtDesktopSpace.h"
 
 namespace platform {
 namespace {
@@ -33,9 +32,7 @@ QtOverlayWindow::QtOverlayWindow(const Rect& frame) : window_(makeOverlayWidget(
 
 QtOverlayWindow::~QtOverlayWindow() = default;
 
-Rect QtOverlayWindow::frame() const {
-    return CoordinateSpace::topLeftToGlobal(QtGeometry::toRect(window_->geometry()), QtGeometry::primaryScreenHeight());
-}
+Rect QtOverlayWindow::frame() const { return QtDesktopSpace::current().toGlobal(window_->geometry()); }
 
 void QtOverlayWindow::setFrameOrigin(Point origin) { setFrame({origin, frame().size}); }
 
@@ -59,8 +56,7 @@ void QtOverlayWindow::setContentWidget(QWidget* content) {
 QWidget* QtOverlayWindow::widget() const { return window_.get(); }
 
 void QtOverlayWindow::setFrame(const Rect& frame) {
-    const Rect topLeft = CoordinateSpace::globalToTopLeft(frame, QtGeometry::primaryScreenHeight());
-    const QRect geometry = QtGeometry::toRoundedQRect(topLeft);
+    const QRect geometry = QtDesktopSpace::current().toTopLeft(frame);
     // A follow tick while the pointer stands still asks the window system for nothing.
     if (geometry == window_->geometry()) return;
     window_->setGeometry(geometry);

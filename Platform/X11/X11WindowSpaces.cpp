@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "Platform/X11/Private/X11ErrorTrap.h"
+#include "Platform/X11/Private/X11PropertyItems.h"
 
 namespace platform {
 
@@ -17,23 +18,9 @@ constexpr unsigned long kAllDesktops = 0xFFFFFFFF;
 constexpr long kSourcePager = 2;
 
 std::optional<unsigned long> desktopProperty(Display* display, Window window, const char* property) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const Atom name = XInternAtom(display, property, False);
-    if (XGetWindowProperty(display, window, name, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
-        Success) {
-        return std::nullopt;
-    }
-    std::optional<unsigned long> desktop;
-    // Xlib hands 32-bit items as longs, sign-extended: every desktop comes as -1.
-    if (data && count == 1 && format == 32) {
-        desktop = static_cast<unsigned long>(*reinterpret_cast<long*>(data)) & kAllDesktops;
-    }
-    if (data) XFree(data);
-    return desktop;
+    const auto items = X11PropertyItems::read(display, window, property, XA_CARDINAL, 1);
+    if (items.size() != 1) return std::nullopt;
+    return items.front();
 }
 
 std::optional<unsigned long> currentDesktop(Display* display) {

@@ -8,7 +8,8 @@
 #include <QPointer>
 #include <QScreen>
 
-#include "Platform/Desktop/CoordinateSpace.h"
+#include "Platform/Qt/QtDesktopSpace.h"
+#include "Platform/Qt/QtWorkArea.h"
 #include "Tessivar/ChineseFace.h"
 #include "Tessivar/Onboarding/Private/OnboardingCard.h"
 #include "Tessivar/Onboarding/Private/OnboardingPlacement.h"
@@ -16,13 +17,6 @@
 namespace tessivar {
 
 namespace {
-using platform::CoordinateSpace::topLeftToGlobal;
-
-platform::Rect rectOf(const QRect& rect) {
-    return {{static_cast<double>(rect.x()), static_cast<double>(rect.y())},
-            {static_cast<double>(rect.width()), static_cast<double>(rect.height())}};
-}
-
 // The card's rounded shape. The window is cut to it rather than drawn on a
 // see-through backing, so the corners are the same with or without a compositor.
 QRegion cardShape(const QSize& size) {
@@ -53,27 +47,22 @@ OnboardingWindow::OnboardingWindow(OnboardingEnvironment environment, std::weak_
 
 OnboardingWindow::~OnboardingWindow() = default;
 
-void OnboardingWindow::centerOnMouseScreen() {
+void OnboardingWindow::centerOnMouseScreen(platform::WorkArea* workArea) {
     const QList<QScreen*> screens = QGuiApplication::screens();
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (screens.isEmpty() || !primary) return;
-    // Global coordinates mirror Qt's about the primary display's height.
-    const double primaryHeight = primary->geometry().height();
+    const auto space = platform::QtDesktopSpace::current();
     std::vector<OnboardingPlacement::Display> displays;
     for (const QScreen* screen : screens) {
-        displays.push_back({topLeftToGlobal(rectOf(screen->geometry()), primaryHeight),
-                            topLeftToGlobal(rectOf(screen->availableGeometry()), primaryHeight)});
+        displays.push_back(
+            {space.toGlobal(screen->geometry()), space.toGlobal(platform::QtWorkArea::available(*screen, workArea))});
     }
-    const QPoint pointer = QCursor::pos();
-    const auto frame = OnboardingPlacement::frame(
-        displays, static_cast<std::size_t>(screens.indexOf(primary)),
-        topLeftToGlobal(platform::Point{static_cast<double>(pointer.x()), static_cast<double>(pointer.y())},
-                        primaryHeight),
-        {kWidth, kHeight});
+    const auto frame = OnboardingPlacement::frame(displays, static_cast<std::size_t>(screens.indexOf(primary)),
+                                                  space.toGlobal(QCursor::pos()), {kWidth, kHeight});
     if (!frame) return;
-    const platform::Rect topLeft = platform::CoordinateSpace::globalToTopLeft(*frame, primaryHeight);
-    resizeCard({qRound(topLeft.size.width), qRound(topLeft.size.height)});
-    move(qRound(topLeft.minX()), qRound(topLeft.minY()));
+    const QRect topLeft = space.toTopLeft(*frame);
+    resizeCard(topLeft.size());
+    move(topLeft.topLeft());
 }
 
 void OnboardingWindow::resizeCard(const QSize& size) {

@@ -8,6 +8,10 @@
 #include "Tessivar/Onboarding/OnboardingAppearance.h"
 #include "Tessivar/Onboarding/OnboardingView.h"
 
+namespace platform {
+class WorkArea;
+}
+
 namespace tessivar {
 
 class OnboardingCard;
@@ -34,8 +38,9 @@ public:
 
     // Centres the window in the visible area of the display under the pointer
     // (the primary display when the pointer is on none), cut to that area where
-    // it is smaller; not moved without displays.
-    void centerOnMouseScreen();
+    // it is smaller; not moved without displays. The visible area is what
+    // `workArea` leaves of the display (null: what Qt tells).
+    void centerOnMouseScreen(platform::WorkArea* workArea);
 
     OnboardingView& view() const { return *view_; }
     OnboardingCard* card() const { return card_; }

@@ -11,6 +11,7 @@ class MainQueue;
 class NotificationCenter;
 class UserDefaults;
 class WindowSpaces;
+class WorkArea;
 struct BundleInfo;
 }  // namespace platform
 
@@ -28,6 +29,8 @@ struct SettingsEnvironment {
     std::vector<hotkeys::Name> names;  // the display shortcuts, screen index order
     // The window manager's desktops; null for the window system's own (see QtAppWindows).
     platform::WindowSpaces* windowSpaces = nullptr;
+    // What panels leave of each display; null for Qt's own account (see QtAppWindows).
+    platform::WorkArea* workArea = nullptr;
 };
 
 }  // namespace tessivar

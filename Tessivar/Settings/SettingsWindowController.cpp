@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Qt/QtWorkArea.h"
 #include "Tessivar/AppLog.h"
 #include "Tessivar/ChineseFace.h"
 #include "Tessivar/Settings/Private/LockedSplitter.h"
@@ -30,6 +31,7 @@ std::optional<int> screenIndex(const QScreen* screen) {
 
 SettingsWindowController::SettingsWindowController(SettingsEnvironment environment)
     : defaults_(environment.defaults),
+      workArea_(environment.workArea),
       presenter_(environment.windowSpaces),
       window_(std::make_unique<QWidget>(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                                                      Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint)) {
@@ -39,8 +41,10 @@ SettingsWindowController::SettingsWindowController(SettingsEnvironment environme
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new SettingsView(std::move(environment));
-    // The panes keep their size; a window made smaller to fit a display scrolls them.
+    // A window made smaller to fit a display narrows the panes as far as they
+    // go and scrolls them up and down.
     auto* scroller = new QScrollArea;
+    scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     // Scrolled by wheel and bars only: the keyboard stays with the controls.
     scroller->setFocusPolicy(Qt::NoFocus);
@@ -48,8 +52,8 @@ SettingsWindowController::SettingsWindowController(SettingsEnvironment environme
     layout->addWidget(scroller);
     window_->setFixedSize(SettingsView::kWidth, SettingsView::kHeight);
     if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-        fitTo(primary->availableGeometry());
-        window_->move(centredOrigin(primary->availableGeometry(), framed(window_->size())));
+        fitTo(available(*primary));
+        window_->move(centredOrigin(available(*primary), framed(window_->size())));
     }
     // The window moves when dragged by its background, as its title bar would;
     // presses the controls take never reach it.
@@ -105,10 +109,14 @@ void SettingsWindowController::fitTo(const QRect& available) {
 void SettingsWindowController::moveToMouseScreen() {
     const QScreen* mouse = QGuiApplication::screenAt(QCursor::pos());
     const QScreen* current = QGuiApplication::screenAt(window_->geometry().center());
-    if (const QScreen* target = mouse ? mouse : current) fitTo(target->availableGeometry());
+    if (const QScreen* target = mouse ? mouse : current) fitTo(available(*target));
     const auto origin = placement(screenIndex(current).value_or(-1), mouse ? screenIndex(mouse) : std::nullopt,
-                                  mouse ? mouse->availableGeometry() : QRect(), framed(window_->size()));
+                                  mouse ? available(*mouse) : QRect(), framed(window_->size()));
     if (origin) window_->move(*origin);
+}
+
+QRect SettingsWindowController::available(const QScreen& screen) const {
+    return platform::QtWorkArea::available(screen, workArea_);
 }
 
 LockedSplitter* SettingsWindowController::findSplitView(QWidget* view) {

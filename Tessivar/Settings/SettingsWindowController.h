@@ -10,6 +10,7 @@
 #include "Tessivar/Settings/WindowPresenter.h"
 
 class QPoint;
+class QScreen;
 class QRect;
 class QSize;
 class QWidget;
@@ -23,8 +24,9 @@ class SettingsView;
 // of the run; closing only hides it, so the next request brings back the same
 // window on the same pane. 620 x 400, not resizable, kept above other windows;
 // on a display too small for it at its scale, as large as the display holds,
-// frame included, with the panes scrolling inside, so that its title bar,
-// close button and every control stay on the screen.
+// frame included, with the panes narrowing (a narrower sidebar, rows that
+// stack) and scrolling up and down inside, so that its title bar, close
+// button and every control stay on the screen.
 class SettingsWindowController : public QObject {
     Q_OBJECT
 public:
@@ -65,7 +67,10 @@ private:
     QMargins frameMargins() const;
     QSize framed(const QSize& window) const;
 
+    QRect available(const QScreen& screen) const;
+
     platform::UserDefaults& defaults_;
+    platform::WorkArea* workArea_;
     WindowPresenter presenter_;
     std::unique_ptr<QWidget> window_;
     SettingsView* view_ = nullptr;

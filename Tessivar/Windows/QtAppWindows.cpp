@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "Platform/X11/X11WindowSpaces.h"
+#include "Platform/X11/X11WorkArea.h"
 #include "Tessivar/Onboarding/OnboardingWindow.h"
 #include "Tessivar/Settings/AboutInfo.h"
 #include "Tessivar/Settings/SettingsWindowController.h"
@@ -29,6 +30,10 @@ QtAppWindows::QtAppWindows(SettingsEnvironment environment) : environment_(std::
         ownSpaces_ = std::make_unique<platform::X11WindowSpaces>(qtDisplay());
         environment_.windowSpaces = ownSpaces_.get();
     }
+    if (!environment_.workArea) {
+        ownWorkArea_ = std::make_unique<platform::X11WorkArea>(qtDisplay());
+        environment_.workArea = ownWorkArea_.get();
+    }
 }
 
 QtAppWindows::~QtAppWindows() { delete onboarding_.data(); }
@@ -39,7 +44,7 @@ void QtAppWindows::showOnboarding(std::weak_ptr<AppActions> app) {
         onboarding_ = new OnboardingWindow({e.defaults, e.notifications, e.mainQueue, e.loginItem}, std::move(app),
                                            [this](bool) { releaseOnboarding(); });
     }
-    onboarding_->centerOnMouseScreen();
+    onboarding_->centerOnMouseScreen(environment_.workArea);
     WindowPresenter(environment_.windowSpaces).present(*onboarding_, WindowPresenter::Desktops::all);
 }
 

@@ -8,7 +8,8 @@
 
 namespace platform {
 class WindowSpaces;
-}
+class WorkArea;
+}  // namespace platform
 
 namespace tessivar {
 
@@ -18,7 +19,8 @@ class SettingsWindowController;
 // The application's windows as Qt widgets. The settings window is made on the
 // first request and kept for the run; the onboarding window lives from a
 // request until it closes, and the next request makes a new one. Without
-// desktops handed in it follows the X window manager's, on Qt's connection.
+// desktops or a work area handed in it follows the X window manager's and
+// the panels', on Qt's connection.
 class QtAppWindows : public AppWindows {
 public:
     explicit QtAppWindows(SettingsEnvironment environment);
@@ -39,6 +41,7 @@ private:
     void releaseOnboarding();
 
     std::unique_ptr<platform::WindowSpaces> ownSpaces_;
+    std::unique_ptr<platform::WorkArea> ownWorkArea_;
     SettingsEnvironment environment_;
     std::unique_ptr<SettingsWindowController> settings_;
     QPointer<OnboardingWindow> onboarding_;

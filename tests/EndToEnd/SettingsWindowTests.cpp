@@ -206,12 +206,13 @@ struct ManagedSettingsWindow : SettingsWindowProgram {
         pointer.emplace(server.displayName());
         probe.emplace(server.displayName());
         ASSERT_TRUE(pointer->isReady());
-        tray.emplace(server.displayName());
+        tray.emplace(server.displayName(), trayOptions());
         ASSERT_EQ(tray->start(), std::nullopt);
     }
 
     // Before the window manager and the panel start.
     virtual void arrangeDisplays() {}
+    virtual std::vector<std::string> trayOptions() const { return {}; }
 
     // Launches the program, and answers its tray icon once it is docked and the hot keys listen.
     std::optional<WindowFacts> launch(const std::string& defaults = {}) {
@@ -593,6 +594,22 @@ struct SmallScaledDisplay : ManagedSettingsWindow {
         return frame;
     }
 
+    // Launches the program and opens the settings from the tray: the window
+    // and the window manager's frame around it.
+    struct Framed {
+        WindowFacts window;
+        WindowFacts frame;
+    };
+    std::optional<Framed> openFramedSettings() {
+        const auto icon = launch();
+        if (!icon) return std::nullopt;
+        const auto window = openSettings(*icon);
+        if (!window) return std::nullopt;
+        const auto frame = frameOf(*window);
+        if (!frame) return std::nullopt;
+        return Framed{*window, *frame};
+    }
+
     // A managed window of ours that is not the tray icon.
     std::optional<WindowFacts> shownSettingsWindow() const override {
         return find(*tree, [](const WindowFacts& w) {
@@ -616,20 +633,18 @@ struct SmallScaledDisplay : ManagedSettingsWindow {
 // The settings window is made to fit, frame included: its title bar (to drag
 // it) and close button are on the screen, and the close button closes it.
 TEST_F(SmallScaledDisplay, TheSettingsWindowFitsWithItsTitleBarAndCloseButton) {
-    const auto icon = launch();
-    ASSERT_TRUE(icon);
-    const auto window = openSettings(*icon);
-    ASSERT_TRUE(window) << "no settings window";
-    const auto frame = frameOf(*window);
-    ASSERT_TRUE(frame);
-    std::cout << "[small display] settings frame " << frame->width << "x" << frame->height << "+" << frame->x << "+"
-              << frame->y << ", window " << window->width << "x" << window->height << "\n";
+    const auto framed = openFramedSettings();
+    ASSERT_TRUE(framed) << "no settings window";
+    const WindowFacts& window = framed->window;
+    const WindowFacts& frame = framed->frame;
+    std::cout << "[small display] settings frame " << frame.width << "x" << frame.height << "+" << frame.x << "+"
+              << frame.y << ", window " << window.width << "x" << window.height << "\n";
     const auto screen = tessivar::testing::Screenshots::settledGrab(*probe, wholeScreen());
     tessivar::testing::Screenshots::save(screen, "settings-scale2-1024x768.png");
-    EXPECT_TRUE(onScreen(*frame)) << "the frame runs off the screen";
-    EXPECT_LT(frame->y, window->y) << "a title bar above the window";
+    EXPECT_TRUE(onScreen(frame)) << "the frame runs off the screen";
+    EXPECT_LT(frame.y, window.y) << "a title bar above the window";
     // Openbox's close button sits at the title bar's right end.
-    pointer->click(frame->x + frame->width - 8 * scale, frame->y + (window->y - frame->y) / 2, 40ms);
+    pointer->click(frame.x + frame.width - 8 * scale, frame.y + (window.y - frame.y) / 2, 40ms);
     EXPECT_TRUE(waitUntil([&] { return !shownSettingsWindow().has_value(); }, 5s))
         << "the close button did not close it";
 }
@@ -688,6 +703,72 @@ TEST_F(SmallScaledDisplay, TheOnboardingFitsWithItsHeaderAndBothButtons) {
     pointer->click(left.x, left.y, 40ms);
     EXPECT_TRUE(waitUntil([&] { return !shownSettingsWindow().has_value(); }, 5s))
         << "the skip button did not close it";
+}
+
+// Two 1024 x 768 displays side by side, the program at twice the scale, and a
+// panel along the bottom of the first that keeps its band for itself (a
+// strut). With more than one display Qt reports each display whole, panel
+// included.
+struct PanelOnScaledDisplays : SmallScaledDisplay {
+    void arrangeDisplays() override {
+        ASSERT_EQ(tessivar::testing::runXrandr(server.displayName(),
+                                               "--output DUMMY0 --mode 1024x768 --pos 0x0 "
+                                               "--output DUMMY1 --mode 1024x768 --pos 1024x0"),
+                  "");
+        scale = 2;
+        setenv("QT_SCALE_FACTOR", "2", 1);
+    }
+    std::vector<std::string> trayOptions() const override {
+        return {"--SetDockType", "true", "--SetPartialStrut", "true"};
+    }
+
+    // The panel as the window tree has it: trayer's wide window.
+    std::optional<WindowFacts> panel() const {
+        for (const auto& w : tree->windows()) {
+            if (w.viewable && w.className == "trayer" && w.width > 100 && w.height < 100) return w;
+        }
+        return std::nullopt;
+    }
+
+    static bool overlap(const WindowFacts& a, const WindowFacts& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    }
+
+    static std::string describe(const WindowFacts& w) {
+        return std::to_string(w.width) + "x" + std::to_string(w.height) + "+" + std::to_string(w.x) + "+" +
+               std::to_string(w.y);
+    }
+};
+
+// The onboarding stays above the other windows: on the panel's display it
+// stops above the panel, which stays in sight with the tray icon on it.
+TEST_F(PanelOnScaledDisplays, TheOnboardingLeavesThePanelInSight) {
+    const auto bar = panel();
+    ASSERT_TRUE(bar) << "no panel";
+    ASSERT_GT(bar->y, 600) << "the panel is not along the bottom of the first display: " << describe(*bar);
+    pointer->moveTo(300, 300);
+    tessivar.emplace(TESSIVAR_BINARY, server.displayName(), [](const std::filesystem::path&) {});
+    std::optional<WindowFacts> window;
+    ASSERT_TRUE(waitUntil([&] { return (window = shownSettingsWindow()).has_value(); }, 15s)) << "no onboarding window";
+    const auto icon = dockedIcon(*tree);
+    tessivar::testing::Screenshots::save(tessivar::testing::Screenshots::settledGrab(*probe, wholeScreen()),
+                                         "onboarding-scale2-panel.png");
+    EXPECT_TRUE(onScreen(*window)) << describe(*window);
+    EXPECT_FALSE(overlap(*window, *bar)) << "onboarding " << describe(*window) << ", panel " << describe(*bar);
+    EXPECT_EQ(window->y + window->height, bar->y) << "as tall as the display holds above the panel";
+    ASSERT_TRUE(icon) << "no tray icon";
+    EXPECT_FALSE(overlap(*window, *icon)) << "the tray icon is hidden";
+}
+
+// The settings window, framed, keeps off the panel too.
+TEST_F(PanelOnScaledDisplays, TheSettingsWindowLeavesThePanelInSight) {
+    const auto bar = panel();
+    ASSERT_TRUE(bar) << "no panel";
+    const auto framed = openFramedSettings();
+    ASSERT_TRUE(framed) << "no settings window";
+    EXPECT_TRUE(onScreen(framed->frame)) << describe(framed->frame);
+    EXPECT_FALSE(overlap(framed->frame, *bar))
+        << "settings " << describe(framed->frame) << ", panel " << describe(*bar);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "Platform/Testing/FakeDesktop.h"
 #include "Platform/Testing/FakeLoginItem.h"
 #include "Platform/Testing/FakeNativeKeyTranslator.h"
+#include "Platform/Testing/FakeWorkArea.h"
 #include "Tessivar/Onboarding/OnboardingWindow.h"
 #include "Tessivar/Onboarding/Private/HeroIcon.h"
 #include "Tessivar/Onboarding/Private/JumpTestPage.h"
@@ -96,15 +98,17 @@ struct OnboardingWindowTest : ::testing::Test {
         if (!QTest::qWaitForWindowExposed(&window)) return nullptr;
         click(card().primaryButton());
         auto* page = qobject_cast<LaunchAtLoginPage*>(card().page());
-        const bool settled = page && QTest::qWaitFor(
-                                         [&] {
-                                             for (const Entrance* entrance : page->entrances()) {
-                                                 if (entrance->isPlaying()) return false;
-                                             }
-                                             return true;
-                                         },
-                                         1500);
-        return settled ? page : nullptr;
+        return page && settles(*page) ? page : nullptr;
+    }
+    // Waits (boundedly) until the page's blocks have come in and stand still.
+    static bool settles(const OnboardingPage& page) {
+        return QTest::qWaitFor(
+            [&] {
+                const auto& entrances = page.entrances();
+                return std::none_of(entrances.begin(), entrances.end(),
+                                    [](const Entrance* e) { return e->isPlaying(); });
+            },
+            1500);
     }
     // The onboarding open on its last step.
     JumpTestPage* openOnTestPage() {
@@ -423,6 +427,42 @@ TEST_F(OnboardingWindowTest, ThePagesNameTheKeysAsAPcKeyboardDoes) {
 
 // The request goes before the settings open, so the new settings window comes
 // up on the Shortcuts pane; the onboarding closes, not completed.
+// Whether `widget` lies whole in the visible part of the scroll area it is in.
+bool inView(const QWidget* widget) {
+    for (const QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
+        const auto* scroller = qobject_cast<const QScrollArea*>(above);
+        if (!scroller) continue;
+        const QRect shown(widget->mapTo(scroller->viewport(), QPoint(0, 0)), widget->size());
+        return scroller->viewport()->rect().contains(shown);
+    }
+    return false;
+}
+
+// 1024 x 768 at twice the scale less a panel leaves 512 x 370 points: the
+// window is cut to that and its last page scrolls. After a test jump the
+// pointer is on another display, so the line that tells of it comes into view
+// by itself.
+TEST_F(OnboardingWindowTest, OnASmallWorkAreaTheTestJumpsLineScrollsIntoView) {
+    platform::FakeWorkArea area({{0, 0}, {512, 370}});
+    SettingsEnvironment shared = environment();
+    shared.workArea = &area;
+    QtAppWindows small{shared};
+    small.showOnboarding(app);
+    OnboardingWindow* window = small.onboarding();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->geometry(), QRect(0, 0, 512, 370));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->view().advance();
+    window->view().advance();
+    auto* page = qobject_cast<JumpTestPage*>(window->card()->page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settles(*page));
+    ASSERT_FALSE(inView(page->statusLine())) << "the line starts below the view";
+    click(page->testButton());
+    EXPECT_TRUE(inView(page->statusLine())) << "the line that tells of the jump is out of view";
+    EXPECT_TRUE(window->grab().save(screenshotPath(QStringLiteral("onboarding-jumped-512x370.png"))));
+}
+
 TEST_F(OnboardingWindowTest, TheShortcutSettingsButtonOpensTheShortcutsPaneAndCloses) {
     JumpTestPage* page = openOnTestPage();
     ASSERT_NE(page, nullptr);

@@ -14,6 +14,7 @@
 #include "Platform/Testing/FakeDesktop.h"
 #include "Platform/Testing/FakeLoginItem.h"
 #include "Platform/Testing/FakeNativeKeyTranslator.h"
+#include "Platform/Testing/FakeWorkArea.h"
 #include "Platform/Testing/LogCapture.h"
 #include "Tessivar/ScreenJumpNames.h"
 #include "Tessivar/Settings/Private/SettingsView.h"
@@ -31,14 +32,17 @@ struct SettingsWindowFixture : ::testing::Test {
     ~SettingsWindowFixture() override { hotkeys::reset(names); }
 
     tessivar::SettingsEnvironment environment() {
-        return {defaults,
-                shortcuts.hotkeys().notifications,
-                queue,
-                desktop,
-                login,
-                bundle,
-                {shortcuts.hotkeys().notifications, keys, [this] { return menu; }, &systemShortcuts, {}},
-                names};
+        tessivar::SettingsEnvironment shared{
+            defaults,
+            shortcuts.hotkeys().notifications,
+            queue,
+            desktop,
+            login,
+            bundle,
+            {shortcuts.hotkeys().notifications, keys, [this] { return menu; }, &systemShortcuts, {}},
+            names};
+        shared.workArea = workArea ? &*workArea : nullptr;
+        return shared;
     }
     tessivar::SettingsWindowController& controller() {
         if (!made) made.emplace(environment());
@@ -74,6 +78,7 @@ struct SettingsWindowFixture : ::testing::Test {
     std::vector<hotkeys::MenuItem> menu{{"退出", "q", hotkeys::ModifierFlags{hotkeys::ModifierFlags::command}, {}}};
     platform::BundleInfo bundle{"com.brel.tessivar", "1.0.0", "1", "tessivar"};
     platform::LogCapture log;
+    std::optional<platform::FakeWorkArea> workArea;
     std::optional<tessivar::SettingsWindowController> made;
 };
 

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTextLayout>
@@ -477,6 +479,86 @@ TEST_F(SettingsWindowTest, TheChineseTextsRenderInTheCjkFaceAndThePanesArePictur
         clickSidebar(settingsPane);
         QApplication::processEvents();
         EXPECT_TRUE(controller().settingsWindow()->grab().save(screenshotPath(file))) << file;
+    }
+}
+
+// Where `widget` lies across each scroll area it is in: whole, left to right,
+// in every viewport, and no scroll area offers to scroll sideways. It is not
+// squeezed below the width its text takes, nor overlapped by a widget beside it.
+void expectWholeAcross(QWidget* widget, const char* what) {
+    EXPECT_GE(widget->width(), widget->minimumSizeHint().width()) << what << " is cut short";
+    for (auto* beside : widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (beside == widget || !beside->isVisible()) continue;
+        EXPECT_FALSE(beside->geometry().intersects(widget->geometry())) << what << " overlaps what is beside it";
+    }
+    for (QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
+        auto* scroller = qobject_cast<QScrollArea*>(above);
+        if (!scroller) continue;
+        const QRect shown(widget->mapTo(scroller->viewport(), QPoint(0, 0)), widget->size());
+        EXPECT_GE(shown.left(), 0) << what << " starts left of the view";
+        EXPECT_LE(shown.right(), scroller->viewport()->width() - 1)
+            << what << " runs past the view's right edge (" << shown.right() << " of " << scroller->viewport()->width()
+            << ")";
+        EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << what << ": a sideways scroll bar";
+    }
+}
+
+// 1024 x 768 at twice the scale less a panel: 512 x 370 points for the window,
+// frame included. The view narrows to the window: the sidebar gives up width
+// and the rows stack, so each field is whole, without scrolling sideways.
+TEST_F(SettingsWindowTest, AtTheSmallestWorkAreaEveryFieldShowsWhole) {
+    workArea.emplace(platform::Rect{{0, 0}, {512, 370}});
+    desktop.screenList = {platform::makeScreen(1, "Color LCD", {{0, 0}, {512, 384}}),
+                          platform::makeScreen(2, "DELL U2720Q", {{512, 0}, {2560, 1440}})};
+    QCursor::setPos(QGuiApplication::primaryScreen(), 100, 100);
+    showWindow();
+    QWidget* window = controller().settingsWindow();
+    using Controller = tessivar::SettingsWindowController;
+    EXPECT_EQ(window->size(), Controller::fittedSize({0, 0, 512, 370}, Controller::kUnframedAllowance));
+    EXPECT_LT(view().sidebar()->width(), tessivar::SettingsView::kSidebarWidth);
+
+    auto* general = pane<tessivar::GeneralSettingsView>();
+    ASSERT_NE(general, nullptr);
+    QApplication::processEvents();
+    auto* picker = general->findChild<QComboBox*>();
+    ASSERT_NE(picker, nullptr);
+    expectWholeAcross(picker, "the effect picker");
+    for (auto* box : general->findChildren<QCheckBox*>()) expectWholeAcross(box, "a switch");
+    EXPECT_TRUE(window->grab().save(screenshotPath("settings-general-512x370.png")));
+
+    clickSidebar(SettingsPane::shortcuts);
+    QApplication::processEvents();
+    auto* shortcutsPane = pane<tessivar::ShortcutSettingsView>();
+    ASSERT_NE(shortcutsPane, nullptr);
+    ASSERT_EQ(shortcutsPane->recorders().size(), 2u);
+    for (auto* recorder : shortcutsPane->recorders()) {
+        EXPECT_FALSE(recorder->stringValue().isEmpty());
+        expectWholeAcross(recorder, recorder->stringValue().toStdString().c_str());
+    }
+    for (auto* label : shortcutsPane->findChildren<QLabel*>()) {
+        if (label->text().contains(QStringLiteral("DELL"))) expectWholeAcross(label, "a display's name");
+    }
+    EXPECT_TRUE(window->grab().save(screenshotPath("settings-shortcuts-512x370.png")));
+    clickSidebar(SettingsPane::about);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->grab().save(screenshotPath("settings-about-512x370.png")));
+}
+
+// Where the window has its full size the panes keep their layout: the full
+// sidebar, and each field beside its titles.
+TEST_F(SettingsWindowTest, AtFullSizeTheFieldsStandBesideTheirTitles) {
+    QCursor::setPos(QGuiApplication::primaryScreen(), 100, 100);
+    showWindow();
+    EXPECT_EQ(controller().settingsWindow()->size(), QSize(620, 400));
+    EXPECT_EQ(view().sidebar()->width(), tessivar::SettingsView::kSidebarWidth);
+    clickSidebar(SettingsPane::shortcuts);
+    QApplication::processEvents();
+    auto* shortcutsPane = pane<tessivar::ShortcutSettingsView>();
+    ASSERT_NE(shortcutsPane, nullptr);
+    for (auto* recorder : shortcutsPane->recorders()) {
+        const QWidget* line = recorder->parentWidget();
+        EXPECT_EQ(recorder->geometry().right(), line->contentsRect().right()) << "at the row's right end";
+        EXPECT_LT(recorder->geometry().top(), line->height() / 2) << "beside the titles, not below them";
     }
 }
 

@@ -1,7 +1,5 @@
 #include "Platform/Qt/Private/QtGeometry.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <cmath>
 
 namespace platform::QtGeometry {
@@ -21,11 +19,6 @@ QPoint toRoundedQPoint(Point point) { return {rounded(point.x), rounded(point.y)
 
 QRect toRoundedQRect(const Rect& rect) {
     return {toRoundedQPoint(rect.origin), QSize(rounded(rect.size.width), rounded(rect.size.height))};
-}
-
-double primaryScreenHeight() {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry().height() : 0.0;
 }
 
 }  // namespace platform::QtGeometry

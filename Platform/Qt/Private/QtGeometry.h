@@ -16,8 +16,5 @@ Rect toRect(const QRect& rect);
 QPoint toRoundedQPoint(Point point);
 QRect toRoundedQRect(const Rect& rect);
 
-// The line the top-left desktop and the global space mirror about; 0 without screens.
-double primaryScreenHeight();
-
 }  // namespace QtGeometry
 }  // namespace platform

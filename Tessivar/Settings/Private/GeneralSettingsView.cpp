@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 
 #include "Tessivar/Settings/Private/SettingsStyle.h"
+#include "Tessivar/Settings/Private/WrappingRow.h"
 
 namespace tessivar {
 
@@ -26,16 +27,18 @@ GeneralSettingsView::GeneralSettingsView(platform::UserDefaults& defaults, platf
     layout->addWidget(general);
 
     auto* effects = SettingsStyle::section("视觉效果", this);
-    auto* pickerRow = new QHBoxLayout;
+    auto* picker = new QWidget;
+    auto* pickerRow = new WrappingRow(picker);
     pickerRow->addWidget(new QLabel(text("定位动效样式")));
-    pickerRow->addStretch();
     effect_ = new QComboBox;
     for (const auto& choice : GeneralSettingsModel::kEffectChoices) {
         effect_->addItem(text(choice.title), text(choice.tag));
     }
     pickerRow->addWidget(effect_);
-    static_cast<QBoxLayout*>(effects->layout())->addLayout(pickerRow);
-    effects->layout()->addWidget(SettingsStyle::label(text(kCaption), 11, 0, true));
+    effects->layout()->addWidget(picker);
+    auto* caption = SettingsStyle::label(text(kCaption), 11, 0, true);
+    caption->setWordWrap(true);
+    effects->layout()->addWidget(caption);
     layout->addWidget(effects);
     layout->addStretch();
 

@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
+#include <algorithm>
 
 #include "Tessivar/Settings/Private/AboutSettingsView.h"
 #include "Tessivar/Settings/Private/GeneralSettingsView.h"
@@ -25,14 +26,14 @@ QIcon symbolIcon(const char* symbol, QStyle::StandardPixmap fallback, const QSty
 
 SettingsView::SettingsView(SettingsEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)) {
-    setFixedSize(kWidth, kHeight);
+    setMinimumSize(kMinimumWidth, kHeight);
+    setMaximumSize(kWidth, kHeight);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     splitter_ = new LockedSplitter(this);
     splitter_->addWidget(makeSidebar());
     splitter_->addWidget(makeDetail());
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({kSidebarWidth, kWidth - kSidebarWidth});
     layout->addWidget(splitter_);
     selectShortcutsObserver_ = environment_.notifications.addObserver(
         kSelectShortcutsPane, &environment_.mainQueue, [self = QPointer(this)](const platform::Notification&) {
@@ -105,6 +106,18 @@ QWidget* SettingsView::makePane(SettingsPane pane) {
 void SettingsView::navigate(SettingsPane pane) {
     history_.navigate(pane);
     render();
+}
+
+int SettingsView::sidebarWidth(int viewWidth) {
+    return std::clamp(kSidebarWidth - (kWidth - viewWidth), kNarrowSidebarWidth, kSidebarWidth);
+}
+
+void SettingsView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int sidebar = sidebarWidth(width());
+    sidebar_->setFixedWidth(sidebar);
+    // The divider does not follow a sidebar that narrows: it is put beside it.
+    splitter_->setSizes({sidebar, width() - sidebar});
 }
 
 void SettingsView::showEvent(QShowEvent* event) {

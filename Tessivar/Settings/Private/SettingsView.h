@@ -14,8 +14,8 @@ namespace tessivar {
 
 class LockedSplitter;
 
-// The settings window's content: a fixed sidebar of the three panes beside the
-// chosen pane, with back and forward buttons over it. It renders its pane
+// The settings window's content: a sidebar of the three panes, whose divider
+// does not move, beside the chosen pane, with back and forward buttons over it. It renders its pane
 // history and forwards the sidebar, the buttons and kSelectShortcutsPane to it.
 class SettingsView : public QWidget {
     Q_OBJECT
@@ -23,6 +23,13 @@ public:
     static constexpr int kWidth = 620;
     static constexpr int kHeight = 400;
     static constexpr int kSidebarWidth = 188;
+    // A window made smaller to fit a display narrows the view down to this,
+    // taking the width off the sidebar first, down to its narrowest.
+    static constexpr int kMinimumWidth = 400;
+    static constexpr int kNarrowSidebarWidth = 120;
+
+    // The sidebar's width in a view this wide.
+    static int sidebarWidth(int viewWidth);
 
     explicit SettingsView(SettingsEnvironment environment, QWidget* parent = nullptr);
 
@@ -36,6 +43,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* makeSidebar();

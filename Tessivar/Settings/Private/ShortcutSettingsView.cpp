@@ -6,11 +6,13 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "Platform/Desktop/Desktop.h"
 #include "Tessivar/Settings/Private/SettingsStyle.h"
 #include "Tessivar/Settings/Private/ShortcutRecorderBridge.h"
 #include "Tessivar/Settings/Private/ShortcutRows.h"
+#include "Tessivar/Settings/Private/WrappingRow.h"
 #include "Tessivar/StatusMenu/SymbolIcons.h"
 
 namespace tessivar {
@@ -59,23 +61,36 @@ void ShortcutSettingsView::buildRows() {
     auto* section = SettingsStyle::section(kSectionHeader, content);
     const auto rows = shortcutRows(environment_.desktop.screens(), environment_.names);
     if (rows.empty()) section->layout()->addWidget(SettingsStyle::label(text(kNoDisplaysText), 13, 0, true));
-    for (const auto& row : rows) section->layout()->addWidget(makeRow(row, environment_));
+    std::vector<QWidget*> titles;
+    for (const auto& row : rows) section->layout()->addWidget(makeRow(row, environment_, titles));
+    alignTitles(titles);
     layout->addWidget(section);
     layout->addStretch();
     // The old rows go with the widget the scroll area gives up.
     scroll_->setWidget(content);
 }
 
-QWidget* ShortcutSettingsView::makeRow(const ShortcutRow& row, const SettingsEnvironment& environment) {
+// As wide as the widest, so that in a narrow window the rows stack all
+// together or not at all.
+void ShortcutSettingsView::alignTitles(const std::vector<QWidget*>& titles) {
+    int widest = 0;
+    for (const QWidget* column : titles) widest = std::max(widest, column->sizeHint().width());
+    for (QWidget* column : titles) column->setMinimumWidth(widest);
+}
+
+QWidget* ShortcutSettingsView::makeRow(const ShortcutRow& row, const SettingsEnvironment& environment,
+                                       std::vector<QWidget*>& titleColumns) {
     auto* line = new QWidget;
-    auto* layout = new QHBoxLayout(line);
+    auto* layout = new WrappingRow(line);
     layout->setContentsMargins(0, 4, 0, 4);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(SettingsStyle::label(text(row.title), 13, QFont::DemiBold));
-    titles->addWidget(SettingsStyle::label(text(row.subtitle), 11, 0, true));
-    layout->addLayout(titles);
-    layout->addStretch();
+    auto* titles = new QWidget;
+    auto* titleColumn = new QVBoxLayout(titles);
+    titleColumn->setContentsMargins(0, 0, 0, 0);
+    titleColumn->setSpacing(2);
+    titleColumn->addWidget(SettingsStyle::label(text(row.title), 13, QFont::DemiBold));
+    titleColumn->addWidget(SettingsStyle::label(text(row.subtitle), 11, 0, true));
+    layout->addWidget(titles);
+    titleColumns.push_back(titles);
     auto* recorder = new hotkeys::RecorderCocoa(row.name, environment.recorder);
     recorder->setFixedSize(kRecorderWidth, hotkeys::RecorderCocoa::kHeight);
     new ShortcutRecorderBridge(recorder, environment.notifications, environment.mainQueue);

@@ -29,7 +29,10 @@ protected:
 
 private:
     void buildRows();
-    QWidget* makeRow(const ShortcutRow& row, const SettingsEnvironment& environment);
+    // A row; its titles' column is added to `titleColumns`.
+    QWidget* makeRow(const ShortcutRow& row, const SettingsEnvironment& environment,
+                     std::vector<QWidget*>& titleColumns);
+    static void alignTitles(const std::vector<QWidget*>& titles);
     QWidget* makeFooter();
 
     SettingsEnvironment environment_;
