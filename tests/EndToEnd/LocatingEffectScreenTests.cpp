@@ -34,9 +34,16 @@ constexpr int kOverlayTop = kLandingY - kOverlaySide / 2;
 // A pointer no drawn arrow looks like: a red block with its hot spot at the top-left.
 const tessivar::testing::SolidCursor kRedPointer{16, 24, 0, 0, 0xff0000};
 
-bool drawsSomething(const ScreenGrab& grab) {
+// Where an effect plays: its landing point and what the screen shows there without it.
+struct Landing {
+    int x = kLandingX;
+    int y = kLandingY;
+    std::uint32_t ground = kRootColour;
+};
+
+bool drawsSomething(const ScreenGrab& grab, std::uint32_t ground = kRootColour) {
     for (auto pixel : grab.pixels) {
-        if (pixel != kRootColour) return true;
+        if (pixel != ground) return true;
     }
     return false;
 }
@@ -46,13 +53,13 @@ bool drawsSomething(const ScreenGrab& grab) {
 // hand the key over and show the effect (3 s were seen to be too few), so the
 // deadline is only for an effect that never comes; one that was seen ends the
 // watch when it has gone.
-std::vector<ScreenGrab> watchTheEffect(const tessivar::testing::X11ScreenProbe& probe) {
+std::vector<ScreenGrab> watchTheEffect(const tessivar::testing::X11ScreenProbe& probe, Landing at = {}) {
     std::vector<ScreenGrab> grabs;
     bool seen = false;
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < until) {
-        auto grab = probe.grab(kOverlayLeft, kOverlayTop, kOverlaySide, kOverlaySide);
-        const bool effect = drawsSomething(grab);
+        auto grab = probe.grab(at.x - kOverlaySide / 2, at.y - kOverlaySide / 2, kOverlaySide, kOverlaySide);
+        const bool effect = drawsSomething(grab, at.ground);
         if (seen && !effect) break;
         // Only the frames that show it are kept: the wait before may be long.
         if (effect) grabs.push_back(std::move(grab));
@@ -100,10 +107,10 @@ std::optional<tessivar::testing::WindowFacts> overlayWindow(const std::string& d
     return std::nullopt;
 }
 
-// The colours other than the desktop's in one grab.
-std::set<std::uint32_t> effectColours(const ScreenGrab& grab) {
+// The colours other than the ground's in one grab.
+std::set<std::uint32_t> effectColours(const ScreenGrab& grab, std::uint32_t ground = kRootColour) {
     std::set<std::uint32_t> colours(grab.pixels.begin(), grab.pixels.end());
-    colours.erase(kRootColour);
+    colours.erase(ground);
     return colours;
 }
 
@@ -204,6 +211,42 @@ TEST_F(LocatingEffectOnScreen, WithoutACompositorTheRingIsItsOwnOpaqueColourOnTh
         if (colours.empty()) continue;
         for (auto colour : colours)
             EXPECT_TRUE(nearlyEqual(colour, *colours.begin())) << std::hex << colour << " vs " << *colours.begin();
+    }
+}
+
+// A text field or a link of another program gives the pointer a picture of
+// its own; the desktop the jump lands on shows its own. Ten jumps between the
+// two, each effect read off the screen: the picture enlarged is always the one
+// where the pointer landed, never the one it left.
+TEST_F(LocatingEffectOnScreen, TheScaleEffectEnlargesThePointerOfTheLandingPointOnEveryJump) {
+    constexpr std::uint32_t kWindowColour = 0x808080;
+    const tessivar::testing::SolidCursor greenPointer{10, 16, 0, 0, 0x00ff00};
+    ASSERT_TRUE(probe->openWindow(0, 0, 960, 1080, kWindowColour, greenPointer));
+    const Landing onTheWindow{600, 400, kWindowColour};
+    const auto move =
+        session->xdotool("mousemove " + std::to_string(onTheWindow.x) + " " + std::to_string(onTheWindow.y));
+    ASSERT_TRUE(move.succeeded()) << move.output;
+    ASSERT_TRUE(tessivar::testing::waitUntil([&] { return pointerColour() == greenPointer.rgb; }, 5s));
+    auto tessivar = launch("scale");
+
+    for (int jump = 0; jump < 10; ++jump) {
+        // Alt+2 leaves the window for the second display's desktop; Alt+1 comes
+        // back to the point it left.
+        const bool toTheDesktop = jump % 2 == 0;
+        const Landing at = toTheDesktop ? Landing{} : onTheWindow;
+        const std::uint32_t expected = toTheDesktop ? kRedPointer.rgb : greenPointer.rgb;
+        const auto press = session->xdotool(toTheDesktop ? "key alt+2" : "key alt+1");
+        ASSERT_TRUE(press.succeeded()) << press.output;
+        const auto grabs = watchTheEffect(*probe, at);
+        ASSERT_FALSE(grabs.empty()) << "no effect was seen after jump " << jump;
+        bool pictureSeen = false;
+        for (const auto& grab : grabs) {
+            for (auto colour : effectColours(grab, at.ground)) {
+                ASSERT_EQ(colour, expected) << "jump " << jump << " enlarged " << std::hex << colour;
+            }
+            pictureSeen = pictureSeen || grab.atRoot(at.x + 6, at.y + 6) == expected;
+        }
+        EXPECT_TRUE(pictureSeen) << "jump " << jump << " never showed the landing point's pointer";
     }
 }
 

@@ -38,6 +38,16 @@ Pixmap solidBitmap(Display* display, Window root, int width, int height) {
     return bitmap;
 }
 
+Cursor solidCursor(Display* display, const SolidCursor& cursor) {
+    const Pixmap shape = solidBitmap(display, DefaultRootWindow(display), cursor.width, cursor.height);
+    XColor foreground = xColour(cursor.rgb);
+    XColor background = xColour(0);
+    const Cursor made = XCreatePixmapCursor(display, shape, shape, &foreground, &background,
+                                            static_cast<unsigned>(cursor.hotX), static_cast<unsigned>(cursor.hotY));
+    XFreePixmap(display, shape);
+    return made;
+}
+
 }  // namespace
 
 X11ScreenProbe::X11ScreenProbe(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str())) {}
@@ -70,17 +80,28 @@ bool X11ScreenProbe::setRootColour(std::uint32_t rgb) {
 
 bool X11ScreenProbe::setRootCursor(const SolidCursor& cursor) {
     if (!display_) return false;
-    const Window root = DefaultRootWindow(display_);
-    const Pixmap shape = solidBitmap(display_, root, cursor.width, cursor.height);
-    XColor foreground = xColour(cursor.rgb);
-    XColor background = xColour(0);
     if (cursor_) XFreeCursor(display_, cursor_);
-    cursor_ = XCreatePixmapCursor(display_, shape, shape, &foreground, &background, static_cast<unsigned>(cursor.hotX),
-                                  static_cast<unsigned>(cursor.hotY));
-    XFreePixmap(display_, shape);
-    XDefineCursor(display_, root, cursor_);
+    cursor_ = solidCursor(display_, cursor);
+    XDefineCursor(display_, DefaultRootWindow(display_), cursor_);
     XSync(display_, False);
     return cursor_ != 0;
+}
+
+bool X11ScreenProbe::openWindow(int x, int y, int width, int height, std::uint32_t rgb, const SolidCursor& cursor) {
+    if (!display_) return false;
+    const int screen = DefaultScreen(display_);
+    XColor colour = xColour(rgb);
+    if (!XAllocColor(display_, DefaultColormap(display_, screen), &colour)) return false;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = colour.pixel;
+    attributes.override_redirect = True;
+    attributes.cursor = solidCursor(display_, cursor);
+    const Window window = XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWBackPixel | CWOverrideRedirect | CWCursor, &attributes);
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    return window != 0 && attributes.cursor != 0;
 }
 
 ScreenGrab X11ScreenProbe::grab(int x, int y, int width, int height) const {

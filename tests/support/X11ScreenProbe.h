@@ -35,6 +35,10 @@ public:
     bool setRootColour(std::uint32_t rgb);
     // The pointer shown over the root window.
     bool setRootCursor(const SolidCursor& cursor);
+    // A window of this client in one colour (0xRRGGBB) with a pointer of its
+    // own, shown at once where it is put (no window manager moves it); it
+    // stays while the object lives.
+    bool openWindow(int x, int y, int width, int height, std::uint32_t rgb, const SolidCursor& cursor);
     // A root-window rectangle as the server shows it; empty when unreadable.
     ScreenGrab grab(int x, int y, int width, int height) const;
     // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection.
