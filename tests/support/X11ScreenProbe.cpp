@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrender.h>
 
 #include <memory>
 #include <string>
@@ -83,6 +84,35 @@ bool X11ScreenProbe::setRootCursor(const SolidCursor& cursor) {
     if (cursor_) XFreeCursor(display_, cursor_);
     cursor_ = solidCursor(display_, cursor);
     XDefineCursor(display_, DefaultRootWindow(display_), cursor_);
+    XSync(display_, False);
+    return cursor_ != 0;
+}
+
+// Through XRender, which takes a picture with an alpha channel as a pointer.
+bool X11ScreenProbe::setRootCursor(const ArgbCursor& cursor) {
+    if (!display_) return false;
+    const Window root = DefaultRootWindow(display_);
+    XRenderPictFormat* format = XRenderFindStandardFormat(display_, PictStandardARGB32);
+    if (!format) return false;
+    const auto width = static_cast<unsigned>(cursor.width);
+    const auto height = static_cast<unsigned>(cursor.height);
+    const Pixmap pixmap = XCreatePixmap(display_, root, width, height, 32);
+    std::vector<std::uint32_t> pixels = cursor.pixels;
+    XImage* image = XCreateImage(display_, nullptr, 32, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), width,
+                                 height, 32, cursor.width * 4);
+    GC gc = XCreateGC(display_, pixmap, 0, nullptr);
+    XPutImage(display_, pixmap, gc, image, 0, 0, 0, 0, width, height);
+    XFreeGC(display_, gc);
+    // The pixels are the vector's: the image must not free them.
+    image->data = nullptr;
+    XDestroyImage(image);
+    const Picture picture = XRenderCreatePicture(display_, pixmap, format, 0, nullptr);
+    if (cursor_) XFreeCursor(display_, cursor_);
+    cursor_ =
+        XRenderCreateCursor(display_, picture, static_cast<unsigned>(cursor.hotX), static_cast<unsigned>(cursor.hotY));
+    XRenderFreePicture(display_, picture);
+    XFreePixmap(display_, pixmap);
+    XDefineCursor(display_, root, cursor_);
     XSync(display_, False);
     return cursor_ != 0;
 }
