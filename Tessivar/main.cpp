@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
     }
 
     platform::X11CompositingDetector compositing;
-    platform::X11CursorImageSource cursorImages;
+    // Read on the warps' connection: the picture where a jump landed, never the one it left.
+    platform::X11CursorImageSource cursorImages(pointerWarp);
     tessivar::QtOverlayPresenter overlays(&compositing, &cursorImages);
     tessivar::HotkeysFacadeRegistry hotkeys(shortcuts);
     platform::X11TrayColors trayColors;

@@ -46,7 +46,7 @@ struct Bench {
     platform::X11CursorHider hider;
     // As the program has them: the compositor and the pointer's picture asked of the server.
     platform::X11CompositingDetector compositing;
-    platform::X11CursorImageSource cursorImages;
+    platform::X11CursorImageSource cursorImages{warp};
     tessivar::QtOverlayPresenter overlays{&compositing, &cursorImages};
     tessivar::CursorHidingEpisode cursorHiding{{defaults, desktop, hider, queue}};
     tessivar::LocatingEffectPlayer effects{{defaults, desktop, queue, overlays, cursorHiding}};

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
-  libx11-dev libxfixes-dev libxtst-dev libxrandr-dev libxkbcommon-dev x11-xkb-utils
+  libx11-dev libxfixes-dev libxcb-xfixes0-dev libxtst-dev libxrandr-dev libxkbcommon-dev x11-xkb-utils
   xvfb xauth xserver-xorg-core xserver-xorg-video-dummy xserver-xephyr x11-xserver-utils xdotool
   trayer xcompmgr openbox
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev

@@ -22,11 +22,8 @@ public:
     virtual ~CursorImageSource() = default;
 
     // Absent when the window system does not tell; callers draw a pointer of their own.
+    // Read after a pointer move, it is the picture where the pointer landed.
     virtual std::optional<CursorImage> currentCursorImage() = 0;
-    // The serial of the picture on show as far as the window system has said,
-    // without asking it: a picture read before with this serial is still the
-    // one on show. Absent when that is not known.
-    virtual std::optional<std::uint64_t> knownSerial() = 0;
 };
 
 }  // namespace platform

@@ -1,60 +1,59 @@
 #include "Platform/X11/X11CursorImageSource.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
+#include <cstdlib>
 #include <memory>
+#include <vector>
+
+#include "Platform/X11/X11PointerWarp.h"
 
 namespace platform {
 namespace {
 
-struct CursorImageFree {
-    void operator()(XFixesCursorImage* image) const { XFree(image); }
+struct ReplyFree {
+    void operator()(void* reply) const { std::free(reply); }
 };
+template <typename T>
+using Reply = std::unique_ptr<T, ReplyFree>;
+
+// The server takes XFixes requests only from a client that has said which
+// version it speaks; the picture's request needs the first.
+bool speaksFixes(xcb_connection_t* connection) {
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_xfixes_id);
+    if (!extension || !extension->present) return false;
+    const Reply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
+        connection, xcb_xfixes_query_version(connection, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr));
+    return version && version->major_version >= 1;
+}
 
 }  // namespace
 
-X11CursorImageSource::X11CursorImageSource(const char* displayName)
-    : display_(displayName, [this](Display* display) { return followChanges(display); }) {}
-
-bool X11CursorImageSource::followChanges(Display* display) {
-    int errorBase = 0;
-    if (!XFixesQueryExtension(display, &fixesEventBase_, &errorBase)) return false;
-    XFixesSelectCursorInput(display, DefaultRootWindow(display), XFixesDisplayCursorNotifyMask);
-    // Every change from now on is announced, the very next one included.
-    XSync(display, False);
-    return true;
+bool X11CursorImageSource::connect() {
+    if (hasFixes_) return *hasFixes_;
+    xcb_connection_t* connection = pointer_.connection();
+    hasFixes_ = connection && speaksFixes(connection);
+    return *hasFixes_;
 }
 
+// One round trip, after every warp sent before it.
 std::optional<CursorImage> X11CursorImageSource::currentCursorImage() {
-    Display* display = display_.get();
-    if (!display) return std::nullopt;
-    const std::unique_ptr<XFixesCursorImage, CursorImageFree> image(XFixesGetCursorImage(display));
+    if (!connect()) return std::nullopt;
+    xcb_connection_t* connection = pointer_.connection();
+    xcb_generic_error_t* error = nullptr;
+    const Reply<xcb_xfixes_get_cursor_image_reply_t> image(
+        xcb_xfixes_get_cursor_image_reply(connection, xcb_xfixes_get_cursor_image(connection), &error));
+    std::free(error);
     if (!image || image->width == 0 || image->height == 0) return std::nullopt;
-    CursorImage result{image->width,
+    const std::uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(image.get());
+    const int count = xcb_xfixes_get_cursor_image_cursor_image_length(image.get());
+    if (count != image->width * image->height) return std::nullopt;
+    return CursorImage{image->width,
                        image->height,
                        {static_cast<double>(image->xhot), static_cast<double>(image->yhot)},
                        image->cursor_serial,
-                       {}};
-    serial_ = image->cursor_serial;
-    const std::size_t count = std::size_t{image->width} * image->height;
-    result.pixels.reserve(count);
-    // Xlib hands each 32-bit pixel over in a long of its own.
-    for (std::size_t i = 0; i < count; ++i) result.pixels.push_back(static_cast<std::uint32_t>(image->pixels[i]));
-    return result;
-}
-
-std::optional<std::uint64_t> X11CursorImageSource::knownSerial() {
-    Display* display = display_.get();
-    if (!display) return std::nullopt;
-    // Only what the server has sent already: no round trip.
-    while (XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type != fixesEventBase_ + XFixesCursorNotify) continue;
-        serial_ = reinterpret_cast<const XFixesCursorNotifyEvent&>(event).cursor_serial;
-    }
-    return serial_;
+                       std::vector<std::uint32_t>(pixels, pixels + count)};
 }
 
 }  // namespace platform

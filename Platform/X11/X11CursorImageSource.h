@@ -1,33 +1,31 @@
 #pragma once
 #include "Platform/Desktop/CursorImageSource.h"
 
-#include "Platform/X11/X11LazyDisplay.h"
+#include <optional>
 
 namespace platform {
 
-// The pointer picture through XFixes, over a connection of its own, opened
-// by connect() or the first question. XFixes
-// reports the pointer the server would show, also while it is hidden, so the
-// picture can still be read after the locating effect has hidden the pointer.
-// XFixes also announces each change of picture with its serial, so whether a
-// picture read before still holds is known without a round trip.
+class X11PointerWarp;
+
+// The pointer picture through XFixes, asked on the connection the pointer is
+// warped over. The server answers the requests of one connection in the order
+// they were sent, so a picture read after a warp is the one shown where the
+// warp put the pointer: asked on a connection of its own, the question could
+// overtake the warp and bring back the picture the pointer had before it left.
+// XFixes reports the pointer the server would show, also while it is hidden,
+// so the picture can still be read after the locating effect has hidden it.
 class X11CursorImageSource : public CursorImageSource {
 public:
-    // Opens $DISPLAY (or `displayName`); without a server or XFixes there is no picture.
-    explicit X11CursorImageSource(const char* displayName = nullptr);
+    explicit X11CursorImageSource(X11PointerWarp& pointer) : pointer_(pointer) {}
 
-    // Opens the connection unless done already; whether there is a picture to
-    // read. Each change of picture from then on is announced.
-    [[nodiscard]] bool connect() { return display_.get() != nullptr; }
+    // Opens the warp's connection unless done already and asks once for
+    // XFixes; whether there is a picture to read.
+    [[nodiscard]] bool connect();
     std::optional<CursorImage> currentCursorImage() override;
-    std::optional<std::uint64_t> knownSerial() override;
 
 private:
-    [[nodiscard]] bool followChanges(_XDisplay* display);
-
-    X11LazyDisplay display_;
-    int fixesEventBase_ = 0;
-    std::optional<std::uint64_t> serial_;
+    X11PointerWarp& pointer_;
+    std::optional<bool> hasFixes_;
 };
 
 }  // namespace platform

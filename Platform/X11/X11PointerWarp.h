@@ -23,6 +23,9 @@ public:
     // Opens the connection unless done already; whether there is one.
     [[nodiscard]] bool connect();
     [[nodiscard]] bool warpTo(int x, int y) override;
+    // The warps' connection, opened unless done already; null without a server.
+    // What else is asked on it is answered after every warp sent before.
+    xcb_connection_t* connection() { return connect() ? connection_ : nullptr; }
 
 private:
     std::optional<std::string> displayName_;

@@ -32,12 +32,26 @@ QRect drawnPixels(const QImage& image) {
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-// Widened to whole device-independent pixels, so the crop sits on the view's grid.
+// The fewest device pixels that span a whole number of device-independent
+// ones (3 at a ratio of 1.5, which spans 2); none within reach: 0.
+int gridStep(double ratio) {
+    constexpr int kMostLogicalPixels = 8;
+    for (int logical = 1; logical <= kMostLogicalPixels; ++logical) {
+        const double device = logical * ratio;
+        if (std::abs(device - std::round(device)) < 1e-6) return static_cast<int>(std::lround(device));
+    }
+    return 0;
+}
+
+// Widened to whole device-independent pixels, so the crop sits on the view's
+// grid: its corner lands on a device pixel exactly, where its shape is cut.
 QRect onLogicalGrid(const QRect& pixels, double ratio, QSize bounds) {
-    const int step = std::max(1, static_cast<int>(std::ceil(ratio)));
+    const QRect whole(QPoint(0, 0), bounds);
+    const int step = gridStep(ratio);
+    if (step == 0) return whole;
     const QRect widened(QPoint(pixels.left() / step * step, pixels.top() / step * step),
                         QPoint((pixels.right() / step + 1) * step - 1, (pixels.bottom() / step + 1) * step - 1));
-    return widened.intersected(QRect(QPoint(0, 0), bounds));
+    return widened.intersected(whole);
 }
 
 }  // namespace

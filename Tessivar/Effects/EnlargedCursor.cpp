@@ -31,10 +31,6 @@ bool EnlargedCursor::isUsable(const platform::CursorImage& cursor) {
 
 EnlargedCursor EnlargedCursorCache::current(double backingScale) {
     const auto found = entries_.find(backingScale);
-    // The picture enlarged last is still on show: nothing to read.
-    if (source_ && found != entries_.end() && found->second.serial && found->second.serial == source_->knownSerial()) {
-        return found->second.cursor;
-    }
     std::optional<platform::CursorImage> picture;
     if (source_) picture = source_->currentCursorImage();
     if (picture && !EnlargedCursor::isUsable(*picture)) picture.reset();

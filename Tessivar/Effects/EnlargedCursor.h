@@ -34,7 +34,8 @@ struct EnlargedCursor {
 };
 
 // The enlarged pointer of the cursor-scale effect. The pointer's picture is
-// read on every jump (one request to the window system); the smooth
+// read on every jump, after the jump's move (one request to the window
+// system): only then is it the picture where the pointer landed. The smooth
 // enlargement is redone only when the picture or the display's backing scale
 // changed, one picture kept per backing scale.
 class EnlargedCursorCache {

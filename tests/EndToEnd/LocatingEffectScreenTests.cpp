@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <set>
 #include <thread>
 
 #include "tests/EndToEnd/DesktopSession.h"
+#include "tests/EndToEnd/Screenshots.h"
 #include "tests/support/TessivarProcess.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/X11Requirement.h"
@@ -34,9 +37,16 @@ constexpr int kOverlayTop = kLandingY - kOverlaySide / 2;
 // A pointer no drawn arrow looks like: a red block with its hot spot at the top-left.
 const tessivar::testing::SolidCursor kRedPointer{16, 24, 0, 0, 0xff0000};
 
-bool drawsSomething(const ScreenGrab& grab) {
+// Where an effect plays: its landing point and what the screen shows there without it.
+struct Landing {
+    int x = kLandingX;
+    int y = kLandingY;
+    std::uint32_t ground = kRootColour;
+};
+
+bool drawsSomething(const ScreenGrab& grab, std::uint32_t ground = kRootColour) {
     for (auto pixel : grab.pixels) {
-        if (pixel != kRootColour) return true;
+        if (pixel != ground) return true;
     }
     return false;
 }
@@ -46,13 +56,13 @@ bool drawsSomething(const ScreenGrab& grab) {
 // hand the key over and show the effect (3 s were seen to be too few), so the
 // deadline is only for an effect that never comes; one that was seen ends the
 // watch when it has gone.
-std::vector<ScreenGrab> watchTheEffect(const tessivar::testing::X11ScreenProbe& probe) {
+std::vector<ScreenGrab> watchTheEffect(const tessivar::testing::X11ScreenProbe& probe, Landing at = {}) {
     std::vector<ScreenGrab> grabs;
     bool seen = false;
     const auto until = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < until) {
-        auto grab = probe.grab(kOverlayLeft, kOverlayTop, kOverlaySide, kOverlaySide);
-        const bool effect = drawsSomething(grab);
+        auto grab = probe.grab(at.x - kOverlaySide / 2, at.y - kOverlaySide / 2, kOverlaySide, kOverlaySide);
+        const bool effect = drawsSomething(grab, at.ground);
         if (seen && !effect) break;
         // Only the frames that show it are kept: the wait before may be long.
         if (effect) grabs.push_back(std::move(grab));
@@ -100,10 +110,10 @@ std::optional<tessivar::testing::WindowFacts> overlayWindow(const std::string& d
     return std::nullopt;
 }
 
-// The colours other than the desktop's in one grab.
-std::set<std::uint32_t> effectColours(const ScreenGrab& grab) {
+// The colours other than the ground's in one grab.
+std::set<std::uint32_t> effectColours(const ScreenGrab& grab, std::uint32_t ground = kRootColour) {
     std::set<std::uint32_t> colours(grab.pixels.begin(), grab.pixels.end());
-    colours.erase(kRootColour);
+    colours.erase(ground);
     return colours;
 }
 
@@ -115,6 +125,17 @@ bool nearlyEqual(std::uint32_t a, std::uint32_t b) {
         if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > 12) return false;
     }
     return true;
+}
+
+// Every pixel the ring shows is its one colour: no black where the window is
+// cut wider than the drawing, no darkened edge.
+void expectTheRingsOwnColourOnly(const std::vector<ScreenGrab>& grabs) {
+    for (const auto& grab : grabs) {
+        const auto colours = effectColours(grab);
+        if (colours.empty()) continue;
+        for (auto colour : colours)
+            ASSERT_TRUE(nearlyEqual(colour, *colours.begin())) << std::hex << colour << " vs " << *colours.begin();
+    }
 }
 
 // How many pixels the drawing spans from its left edge to its right.
@@ -141,6 +162,73 @@ void expectThePointerPictureAroundTheLandingPoint(const std::vector<ScreenGrab>&
         seen = seen || grab.atRoot(kLandingX + 6, kLandingY + 6) == red;
     }
     EXPECT_TRUE(seen) << "the effect never drew the pointer's own picture";
+}
+
+// A drawing's pixels in one grab, as a person sees its shape: how many pieces
+// it falls into (pixels touching at an edge or a corner are one piece) and the
+// share of the rays from a point that meet it.
+struct ShapeOnScreen {
+    int pieces = 0;
+    double raysMet = 0;
+};
+
+ShapeOnScreen shapeOf(const ScreenGrab& grab, const std::function<bool(std::uint32_t)>& drawn, int centreX,
+                      int centreY) {
+    const auto index = [&](int x, int y) { return static_cast<std::size_t>(y * grab.width + x); };
+    const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < grab.width && y < grab.height; };
+    ShapeOnScreen shape;
+    std::vector<bool> seen(grab.pixels.size(), false);
+    for (int y = 0; y < grab.height; ++y) {
+        for (int x = 0; x < grab.width; ++x) {
+            if (seen[index(x, y)] || !drawn(grab.pixels[index(x, y)])) continue;
+            ++shape.pieces;
+            std::vector<std::pair<int, int>> open{{x, y}};
+            seen[index(x, y)] = true;
+            while (!open.empty()) {
+                const auto [px, py] = open.back();
+                open.pop_back();
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = px + dx;
+                        const int ny = py + dy;
+                        if (!inside(nx, ny) || seen[index(nx, ny)] || !drawn(grab.pixels[index(nx, ny)])) continue;
+                        seen[index(nx, ny)] = true;
+                        open.emplace_back(nx, ny);
+                    }
+                }
+            }
+        }
+    }
+    constexpr int kRays = 360;
+    int met = 0;
+    for (int ray = 0; ray < kRays; ++ray) {
+        const double angle = 2 * M_PI * ray / kRays;
+        for (double r = 0; r < grab.width; r += 0.25) {
+            const int x = centreX - grab.x + static_cast<int>(std::lround(r * std::cos(angle)));
+            const int y = centreY - grab.y + static_cast<int>(std::lround(r * std::sin(angle)));
+            if (!inside(x, y)) break;
+            if (!drawn(grab.pixels[index(x, y)])) continue;
+            ++met;
+            break;
+        }
+    }
+    shape.raysMet = static_cast<double>(met) / kRays;
+    return shape;
+}
+
+// Every frame of the effect shows its drawing whole: one piece that meets at
+// least 95% of the rays from the landing point. The first broken frame is
+// saved for a person to look at.
+void expectWholeInEveryFrame(const std::vector<ScreenGrab>& grabs, const std::function<bool(std::uint32_t)>& drawn,
+                             const std::string& name) {
+    for (std::size_t i = 0; i < grabs.size(); ++i) {
+        const auto shape = shapeOf(grabs[i], drawn, kLandingX, kLandingY);
+        if (shape.pieces == 1 && shape.raysMet >= 0.95) continue;
+        ADD_FAILURE() << name << ": frame " << i << " of " << grabs.size() << " falls into " << shape.pieces
+                      << " pieces meeting " << shape.raysMet * 100 << "% of the rays; saved as "
+                      << tessivar::testing::Screenshots::save(grabs[i], name + ".png");
+        return;
+    }
 }
 
 struct LocatingEffectOnScreen : ::testing::Test {
@@ -199,13 +287,101 @@ TEST_F(LocatingEffectOnScreen, WithoutACompositorTheRingIsItsOwnOpaqueColourOnTh
     const auto overlay = overlayWindow(server.displayName());
     ASSERT_TRUE(overlay.has_value()) << "no overlay window";
     EXPECT_TRUE(overlay->shaped) << "nothing blends the overlay, yet it was not cut to its drawing";
-    for (const auto& grab : grabs) {
-        const auto colours = effectColours(grab);
-        if (colours.empty()) continue;
-        for (auto colour : colours)
-            EXPECT_TRUE(nearlyEqual(colour, *colours.begin())) << std::hex << colour << " vs " << *colours.begin();
+    expectTheRingsOwnColourOnly(grabs);
+}
+
+// A text field or a link of another program gives the pointer a picture of
+// its own; the desktop the jump lands on shows its own. Ten jumps between the
+// two, each effect read off the screen: the picture enlarged is always the one
+// where the pointer landed, never the one it left.
+TEST_F(LocatingEffectOnScreen, TheScaleEffectEnlargesThePointerOfTheLandingPointOnEveryJump) {
+    constexpr std::uint32_t kWindowColour = 0x808080;
+    const tessivar::testing::SolidCursor greenPointer{10, 16, 0, 0, 0x00ff00};
+    ASSERT_TRUE(probe->openWindow(0, 0, 960, 1080, kWindowColour, greenPointer));
+    const Landing onTheWindow{600, 400, kWindowColour};
+    const auto move =
+        session->xdotool("mousemove " + std::to_string(onTheWindow.x) + " " + std::to_string(onTheWindow.y));
+    ASSERT_TRUE(move.succeeded()) << move.output;
+    ASSERT_TRUE(tessivar::testing::waitUntil([&] { return pointerColour() == greenPointer.rgb; }, 5s));
+    auto tessivar = launch("scale");
+
+    for (int jump = 0; jump < 10; ++jump) {
+        // Alt+2 leaves the window for the second display's desktop; Alt+1 comes
+        // back to the point it left.
+        const bool toTheDesktop = jump % 2 == 0;
+        const Landing at = toTheDesktop ? Landing{} : onTheWindow;
+        const std::uint32_t expected = toTheDesktop ? kRedPointer.rgb : greenPointer.rgb;
+        const auto press = session->xdotool(toTheDesktop ? "key alt+2" : "key alt+1");
+        ASSERT_TRUE(press.succeeded()) << press.output;
+        const auto grabs = watchTheEffect(*probe, at);
+        ASSERT_FALSE(grabs.empty()) << "no effect was seen after jump " << jump;
+        bool pictureSeen = false;
+        for (const auto& grab : grabs) {
+            for (auto colour : effectColours(grab, at.ground)) {
+                ASSERT_EQ(colour, expected) << "jump " << jump << " enlarged " << std::hex << colour;
+            }
+            pictureSeen = pictureSeen || grab.atRoot(at.x + 6, at.y + 6) == expected;
+        }
+        EXPECT_TRUE(pictureSeen) << "jump " << jump << " never showed the landing point's pointer";
     }
 }
+
+// The effects at each scale of the toolkit, on a desktop nothing blends.
+struct LocatingEffectAtScale : LocatingEffectOnScreen, ::testing::WithParamInterface<const char*> {
+    void SetUp() override {
+        setenv("QT_SCALE_FACTOR", GetParam(), 1);
+        LocatingEffectOnScreen::SetUp();
+    }
+    void TearDown() override { unsetenv("QT_SCALE_FACTOR"); }
+
+    std::string name(const std::string& what) const { return what + "-at-" + GetParam(); }
+};
+
+// A pointer as themes draw it: a dark disc in a white rim about a pixel wide,
+// anti-aliased on both sides, the hot spot at its centre.
+tessivar::testing::ArgbCursor rimmedDisc() {
+    constexpr int kSide = 24;
+    constexpr double kCentre = kSide / 2.0;
+    tessivar::testing::ArgbCursor disc{kSide, kSide, kSide / 2, kSide / 2, {}};
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const double d = std::hypot(x + 0.5 - kCentre, y + 0.5 - kCentre);
+            const double alpha = std::clamp(9.5 - d, 0.0, 1.0);
+            const double white = std::clamp(d - 7.5, 0.0, 1.0);
+            const auto a = static_cast<std::uint32_t>(std::lround(alpha * 255));
+            const auto c = static_cast<std::uint32_t>(std::lround(alpha * white * 255));
+            disc.pixels.push_back(a << 24 | c << 16 | c << 8 | c);
+        }
+    }
+    return disc;
+}
+
+bool light(std::uint32_t pixel) {
+    return ((pixel >> 16) & 0xff) >= 0x80 && ((pixel >> 8) & 0xff) >= 0x80 && (pixel & 0xff) >= 0x80;
+}
+
+TEST_P(LocatingEffectAtScale, WithoutACompositorTheRingIsOneWholeCircleInEveryFrame) {
+    auto tessivar = launch("ripple");
+    const auto grabs = jumpAndWatch(*session, *probe);
+    ASSERT_GT(framesWithEffect(grabs), 0u) << "no ring was seen";
+    expectCornersShowTheDesktop(grabs);
+    expectWholeInEveryFrame(
+        grabs, [](std::uint32_t pixel) { return pixel != kRootColour; }, name("ring"));
+    expectTheRingsOwnColourOnly(grabs);
+}
+
+TEST_P(LocatingEffectAtScale, WithoutACompositorTheEnlargedPointersOutlineIsWholeInEveryFrame) {
+    ASSERT_TRUE(probe->setRootCursor(rimmedDisc()));
+    auto tessivar = launch("scale");
+    const auto grabs = jumpAndWatch(*session, *probe);
+    ASSERT_GT(framesWithEffect(grabs), 0u) << "no effect was seen";
+    expectCornersShowTheDesktop(grabs);
+    expectWholeInEveryFrame(grabs, light, name("pointer-outline"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LocatingEffectAtScale, ::testing::Values("1", "1.5", "2"), [](const auto& scale) {
+    return std::string(scale.param) == "1.5" ? "OneAndAHalf" : std::string("Times") + scale.param;
+});
 
 // A busy machine may leave the program no time to run between the jump and the
 // effect's first frame. The program is stopped for three times as long as the

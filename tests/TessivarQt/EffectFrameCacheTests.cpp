@@ -16,9 +16,10 @@ EffectFrameCache::Look look(const std::string& effect, double ratio = 1, bool sh
 void drawSquare(QPainter& painter) { painter.fillRect(QRectF(50, 60, 10, 10), Qt::red); }
 
 // The part drawn is all that is kept, in points on the view and in device
-// pixels in the image; a shaped frame shows exactly the drawn pixels.
+// pixels in the image; a shaped frame shows exactly the drawn pixels. At a
+// ratio of 1.5 the part starts on a device pixel that a point starts on too.
 TEST(EffectFrame, KeepsOnlyTheDrawnPartOnTheViewsGrid) {
-    for (double ratio : {1.0, 2.0}) {
+    for (double ratio : {1.0, 1.5, 2.0}) {
         const auto plain = EffectFrame::render({200, 200}, ratio, false, drawSquare);
         EXPECT_EQ(plain.area, QRect(50, 60, 10, 10)) << ratio;
         EXPECT_EQ(plain.image.size(), QSize(10, 10) * ratio) << ratio;

@@ -24,7 +24,6 @@ struct RedPointer : platform::CursorImageSource {
     std::optional<platform::CursorImage> currentCursorImage() override {
         return platform::CursorImage{12, 12, {0, 0}, 1, std::vector<std::uint32_t>(144, kOverlayRed)};
     }
-    std::optional<std::uint64_t> knownSerial() override { return std::nullopt; }
 };
 
 QWidget* windowOf(const platform::OverlayWindow& overlay) {

@@ -23,7 +23,8 @@ int shownPixels(const QRegion& region, QSize within) {
 }
 
 // One uniform 8 x 8 frame per case: how many of its 64 pixels are shown and in
-// which colour.
+// which colour. The soft edge of a thin line is shown whole from an eighth of
+// full alpha on; only the faintest fringe is left out.
 TEST(ShapedFrame, ShowsPixelsByAlphaInTheirOwnColour) {
     struct Case {
         const char* what;
@@ -34,8 +35,10 @@ TEST(ShapedFrame, ShowsPixelsByAlphaInTheirOwnColour) {
     } cases[] = {
         {"opaque red", qRgba(255, 0, 0, 255), 64, 64, qRgb(255, 0, 0)},
         {"nearly opaque white", qRgba(250, 250, 250, 250), 64, 64, qRgb(255, 255, 255)},
-        {"half blue, dithered", qRgba(0, 0, 128, 128), 20, 44, qRgb(0, 0, 255)},
-        {"faint white, too coarse to show", qRgba(60, 60, 60, 60), 0, 0, 0},
+        {"half blue", qRgba(0, 0, 128, 128), 64, 64, qRgb(0, 0, 255)},
+        {"a quarter white", qRgba(64, 64, 64, 64), 64, 64, qRgb(255, 255, 255)},
+        {"an eighth green", qRgba(0, 32, 0, 32), 64, 64, qRgb(0, 255, 0)},
+        {"the faintest fringe", qRgba(24, 24, 24, 24), 0, 0, 0},
         {"nothing", qRgba(0, 0, 0, 0), 0, 0, 0},
     };
     for (const auto& c : cases) {
@@ -51,8 +54,7 @@ TEST(ShapedFrame, ShowsPixelsByAlphaInTheirOwnColour) {
     }
 }
 
-// Opaque and clear pixels only, so which are shown is known without any
-// dithering: the rectangles the shape is sent as must cover exactly the
+// Opaque and clear pixels only: the rectangles the shape is sent as must cover exactly the
 // opaque ones. Rows repeat in places, which the shape joins into taller bands.
 TEST(ShapedFrame, ItsBandsCoverExactlyTheOpaquePixels) {
     QImage frame(40, 30, QImage::Format_ARGB32_Premultiplied);
@@ -80,6 +82,20 @@ TEST(ShapedFrame, ItsRegionIsInDeviceIndependentPixels) {
     EXPECT_EQ(shaped.region, QRegion(0, 0, 4, 4));
     EXPECT_EQ(shaped.image.devicePixelRatio(), 2);
     EXPECT_EQ(shaped.image.size(), QSize(16, 16));
+}
+
+// A line one device pixel wide on a display of twice the density still shows
+// its whole device-independent pixel, and the device pixel beside it inside
+// that pixel takes the line's colour, not black.
+TEST(ShapedFrame, AHairlineOnADenseDisplayStaysWholeInItsOwnColour) {
+    QImage frame = uniformFrame({16, 16}, qRgba(0, 0, 0, 0), 2);
+    for (int y = 0; y < 16; ++y) frame.setPixel(5, y, qRgba(200, 200, 200, 200));
+    const auto shaped = ShapedFrame::from(frame);
+    EXPECT_EQ(shaped.region, QRegion(2, 0, 1, 8));
+    for (int y = 0; y < 16; ++y) {
+        EXPECT_EQ(shaped.image.pixel(4, y), qRgb(255, 255, 255)) << y;
+        EXPECT_EQ(shaped.image.pixel(5, y), qRgb(255, 255, 255)) << y;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrender.h>
 
 #include <memory>
 #include <string>
@@ -36,6 +37,16 @@ Pixmap solidBitmap(Display* display, Window root, int width, int height) {
     XFillRectangle(display, bitmap, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFreeGC(display, gc);
     return bitmap;
+}
+
+Cursor solidCursor(Display* display, const SolidCursor& cursor) {
+    const Pixmap shape = solidBitmap(display, DefaultRootWindow(display), cursor.width, cursor.height);
+    XColor foreground = xColour(cursor.rgb);
+    XColor background = xColour(0);
+    const Cursor made = XCreatePixmapCursor(display, shape, shape, &foreground, &background,
+                                            static_cast<unsigned>(cursor.hotX), static_cast<unsigned>(cursor.hotY));
+    XFreePixmap(display, shape);
+    return made;
 }
 
 }  // namespace
@@ -70,17 +81,57 @@ bool X11ScreenProbe::setRootColour(std::uint32_t rgb) {
 
 bool X11ScreenProbe::setRootCursor(const SolidCursor& cursor) {
     if (!display_) return false;
-    const Window root = DefaultRootWindow(display_);
-    const Pixmap shape = solidBitmap(display_, root, cursor.width, cursor.height);
-    XColor foreground = xColour(cursor.rgb);
-    XColor background = xColour(0);
     if (cursor_) XFreeCursor(display_, cursor_);
-    cursor_ = XCreatePixmapCursor(display_, shape, shape, &foreground, &background, static_cast<unsigned>(cursor.hotX),
-                                  static_cast<unsigned>(cursor.hotY));
-    XFreePixmap(display_, shape);
+    cursor_ = solidCursor(display_, cursor);
+    XDefineCursor(display_, DefaultRootWindow(display_), cursor_);
+    XSync(display_, False);
+    return cursor_ != 0;
+}
+
+// Through XRender, which takes a picture with an alpha channel as a pointer.
+bool X11ScreenProbe::setRootCursor(const ArgbCursor& cursor) {
+    if (!display_) return false;
+    const Window root = DefaultRootWindow(display_);
+    XRenderPictFormat* format = XRenderFindStandardFormat(display_, PictStandardARGB32);
+    if (!format) return false;
+    const auto width = static_cast<unsigned>(cursor.width);
+    const auto height = static_cast<unsigned>(cursor.height);
+    const Pixmap pixmap = XCreatePixmap(display_, root, width, height, 32);
+    std::vector<std::uint32_t> pixels = cursor.pixels;
+    XImage* image = XCreateImage(display_, nullptr, 32, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), width,
+                                 height, 32, cursor.width * 4);
+    GC gc = XCreateGC(display_, pixmap, 0, nullptr);
+    XPutImage(display_, pixmap, gc, image, 0, 0, 0, 0, width, height);
+    XFreeGC(display_, gc);
+    // The pixels are the vector's: the image must not free them.
+    image->data = nullptr;
+    XDestroyImage(image);
+    const Picture picture = XRenderCreatePicture(display_, pixmap, format, 0, nullptr);
+    if (cursor_) XFreeCursor(display_, cursor_);
+    cursor_ =
+        XRenderCreateCursor(display_, picture, static_cast<unsigned>(cursor.hotX), static_cast<unsigned>(cursor.hotY));
+    XRenderFreePicture(display_, picture);
+    XFreePixmap(display_, pixmap);
     XDefineCursor(display_, root, cursor_);
     XSync(display_, False);
     return cursor_ != 0;
+}
+
+bool X11ScreenProbe::openWindow(int x, int y, int width, int height, std::uint32_t rgb, const SolidCursor& cursor) {
+    if (!display_) return false;
+    const int screen = DefaultScreen(display_);
+    XColor colour = xColour(rgb);
+    if (!XAllocColor(display_, DefaultColormap(display_, screen), &colour)) return false;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = colour.pixel;
+    attributes.override_redirect = True;
+    attributes.cursor = solidCursor(display_, cursor);
+    const Window window = XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                                        static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWBackPixel | CWOverrideRedirect | CWCursor, &attributes);
+    XMapRaised(display_, window);
+    XSync(display_, False);
+    return window != 0 && attributes.cursor != 0;
 }
 
 ScreenGrab X11ScreenProbe::grab(int x, int y, int width, int height) const {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/ScreenGrab.h"
 
@@ -16,6 +17,16 @@ struct SolidCursor {
     int hotX = 0;
     int hotY = 0;
     std::uint32_t rgb = 0;
+};
+
+// A pointer picture of premultiplied 0xAARRGGBB pixels, row by row, as
+// pointer themes draw them: soft edges, thin outlines.
+struct ArgbCursor {
+    int width = 0;
+    int height = 0;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<std::uint32_t> pixels;
 };
 
 // Sets the scene on a test X server and reads the screen back, over a
@@ -35,6 +46,11 @@ public:
     bool setRootColour(std::uint32_t rgb);
     // The pointer shown over the root window.
     bool setRootCursor(const SolidCursor& cursor);
+    bool setRootCursor(const ArgbCursor& cursor);
+    // A window of this client in one colour (0xRRGGBB) with a pointer of its
+    // own, shown at once where it is put (no window manager moves it); it
+    // stays while the object lives.
+    bool openWindow(int x, int y, int width, int height, std::uint32_t rgb, const SolidCursor& cursor);
     // A root-window rectangle as the server shows it; empty when unreadable.
     ScreenGrab grab(int x, int y, int width, int height) const;
     // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection.

@@ -77,10 +77,18 @@ void EffectView::finishPlaying() {
     if (whenPlayed_) whenPlayed_();
 }
 
+double EffectView::shownOpacity(double opacity) const {
+    if (!shaped_) return opacity;
+    return opacity > 0 ? 1 : 0;
+}
+
 void EffectView::resizeEvent(QResizeEvent*) { showFrame(frameIndexNow()); }
 
 // The window's shape changes with the frame, before the frame is painted, so
-// no frame shows through the previous frame's shape.
+// no frame shows through the previous frame's shape. A shaped frame is painted
+// at once, so its shape and its pixels leave for the server together: a
+// window whose new shape waited for its paint would show the desktop, or
+// scraps of the last frame, where the new drawing goes.
 void EffectView::showFrame(std::size_t index) {
     // Not laid out in its window yet: the resize that follows shows the frame.
     if (size().isEmpty()) return;
@@ -94,7 +102,12 @@ void EffectView::showFrame(std::size_t index) {
     shown_ = next;
     shownLook_ = look;
     shownIndex_ = index;
-    update(before.united(next.area));
+    const QRect changed = before.united(next.area);
+    if (shaped_) {
+        repaint(changed);
+    } else {
+        update(changed);
+    }
 }
 
 RippleEffectView::RippleEffectView(EffectFrameCache* frames, QWidget* parent)
@@ -108,7 +121,7 @@ std::string RippleEffectView::look() const {
 void RippleEffectView::drawFrame(QPainter& painter, double seconds) {
     const auto frame = RippleTimeline::at(seconds);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(frame.opacity);
+    painter.setOpacity(shownOpacity(frame.opacity));
     painter.translate(width() * 0.5, height() * 0.5);
     painter.scale(frame.scale, frame.scale);
     painter.setPen(QPen(palette().color(QPalette::Highlight), RippleTimeline::kLineWidth));
@@ -134,7 +147,7 @@ void CursorScaleEffectView::drawFrame(QPainter& painter, double seconds) {
     if (cursor_.image.isNull()) return;
     const auto frame = timeline_.at(seconds);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setOpacity(frame.opacity);
+    painter.setOpacity(shownOpacity(frame.opacity));
     painter.translate(frame.origin.x, frame.origin.y);
     painter.scale(frame.scale, frame.scale);
     const double enlargement = EnlargedCursor::kEnlargement;

@@ -45,6 +45,10 @@ protected:
     virtual std::string look() const = 0;
     // Draws the frame at `seconds` on a transparent canvas of the view's size.
     virtual void drawFrame(QPainter& painter, double seconds) = 0;
+    // The opacity to draw a frame of the effect's fade with. Nothing blends a
+    // shaped window, so its pixels are shown whole or not at all: there the
+    // drawing stays whole until its fade has ended, rather than thinning out.
+    double shownOpacity(double opacity) const;
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

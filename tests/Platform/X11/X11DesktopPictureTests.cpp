@@ -7,6 +7,7 @@
 
 #include "Platform/X11/X11CompositingDetector.h"
 #include "Platform/X11/X11CursorImageSource.h"
+#include "Platform/X11/X11PointerWarp.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/X11Observer.h"
@@ -35,25 +36,21 @@ TEST(X11CompositingDetectorTest, SeesACompositingManagerComeAndGo) {
     EXPECT_TRUE(waitUntil([&] { return !detector.isCompositing(); }, 5s));
 }
 
-// Pointers of one colour whose hot spots sit in different places; each change
-// of pointer is announced with the serial the picture then carries.
+// Pointers of one colour whose hot spots sit in different places, each read
+// with a serial of its own.
 TEST(X11CursorImageSourceTest, ReadsThePointerPictureWithItsHotSpotAndANewSerialForEachPointer) {
     XorgDummyServer server;
     if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     const char* display = server.displayName().c_str();
     X11ScreenProbe probe(display);
     ASSERT_TRUE(X11Observer(display).warpPointer({500, 400}));
-    platform::X11CursorImageSource source(display);
-    // Changes are followed from the connection on.
+    platform::X11PointerWarp warp(display);
+    platform::X11CursorImageSource source(warp);
     ASSERT_TRUE(source.connect());
     std::optional<std::uint64_t> previousSerial;
     for (const SolidCursor& pointer : {SolidCursor{16, 24, 0, 0, 0xff0000}, SolidCursor{10, 6, 9, 5, 0x00ff00},
                                        SolidCursor{16, 24, 0, 0, 0xff0000}}) {
         ASSERT_TRUE(probe.setRootCursor(pointer));
-        // The server announces the new picture's serial before anyone reads the picture.
-        EXPECT_TRUE(
-            waitUntil([&] { return source.knownSerial().has_value() && source.knownSerial() != previousSerial; }, 5s));
-        const auto announced = source.knownSerial();
         const auto image = source.currentCursorImage();
         ASSERT_TRUE(image.has_value());
         EXPECT_EQ(image->width, pointer.width);
@@ -63,7 +60,6 @@ TEST(X11CursorImageSourceTest, ReadsThePointerPictureWithItsHotSpotAndANewSerial
         ASSERT_EQ(image->pixels.size(), static_cast<std::size_t>(pointer.width * pointer.height));
         const std::uint32_t opaque = 0xff000000u | pointer.rgb;
         EXPECT_TRUE(std::all_of(image->pixels.begin(), image->pixels.end(), [&](auto p) { return p == opaque; }));
-        EXPECT_EQ(image->serial, announced);
         if (previousSerial) {
             EXPECT_NE(image->serial, *previousSerial);
         }
@@ -71,10 +67,40 @@ TEST(X11CursorImageSourceTest, ReadsThePointerPictureWithItsHotSpotAndANewSerial
     }
 }
 
+// A window of another client with a pointer of its own beside the bare
+// desktop's: the picture read right after each warp, with no pause between,
+// is the one where the warp put the pointer, never the one it left.
+TEST(X11CursorImageSourceTest, APictureReadRightAfterAWarpIsTheOneWhereThePointerLanded) {
+    XorgDummyServer server;
+    if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    const char* display = server.displayName().c_str();
+    X11ScreenProbe probe(display);
+    constexpr std::uint32_t kDesktopPointer = 0xff0000;
+    constexpr std::uint32_t kWindowPointer = 0x00ff00;
+    ASSERT_TRUE(probe.setRootCursor({16, 24, 0, 0, kDesktopPointer}));
+    ASSERT_TRUE(probe.openWindow(0, 0, 960, 1080, 0x808080, {10, 16, 4, 7, kWindowPointer}));
+    platform::X11PointerWarp warp(display);
+    platform::X11CursorImageSource source(warp);
+    ASSERT_TRUE(source.connect());
+    const auto hotSpotColour = [](const platform::CursorImage& image) {
+        const auto at = static_cast<std::size_t>(image.hotSpot.y) * static_cast<std::size_t>(image.width) +
+                        static_cast<std::size_t>(image.hotSpot.x);
+        return image.pixels.at(at) & 0xffffffu;
+    };
+    for (int jump = 0; jump < 40; ++jump) {
+        const bool ontoTheWindow = jump % 2 == 0;
+        ASSERT_TRUE(warp.warpTo(ontoTheWindow ? 480 : 1440, 540));
+        const auto image = source.currentCursorImage();
+        ASSERT_TRUE(image.has_value());
+        EXPECT_EQ(hotSpotColour(*image), ontoTheWindow ? kWindowPointer : kDesktopPointer)
+            << "jump " << jump << (ontoTheWindow ? " onto the window" : " onto the desktop");
+    }
+}
+
 TEST(X11DesktopPictureWithoutServerTest, NoCompositorAndNoPicture) {
     EXPECT_FALSE(platform::X11CompositingDetector(":1999").isCompositing());
-    EXPECT_FALSE(platform::X11CursorImageSource(":1999").currentCursorImage().has_value());
-    EXPECT_FALSE(platform::X11CursorImageSource(":1999").knownSerial().has_value());
+    platform::X11PointerWarp nowhere(":1999");
+    EXPECT_FALSE(platform::X11CursorImageSource(nowhere).currentCursorImage().has_value());
 }
 
 }  // namespace
