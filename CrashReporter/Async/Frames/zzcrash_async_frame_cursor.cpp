@@ -1,5 +1,7 @@
 #include "CrashReporter/Async/Frames/zzcrash_async_frame_cursor.h"
 
+#include <iterator>
+
 namespace {
 
 // A caller's pc in the first page is no code: the end of the stack.
@@ -8,6 +10,7 @@ constexpr std::uint64_t lowestCode = 0x1000;
 const zzcrash_async_frame_reader defaultReaders[] = {
     zzcrash_async_frame_read_compact_unwind,
     zzcrash_async_frame_read_dwarf,
+    zzcrash_async_frame_read_return_address,
     zzcrash_async_frame_read_frame_pointer,
 };
 
@@ -86,7 +89,7 @@ zzcrash_async_frame_error zzcrash_async_frame_cursor_step(zzcrash_async_frame_cu
 }
 
 zzcrash_async_frame_error zzcrash_async_frame_cursor_next(zzcrash_async_frame_cursor* cursor) {
-    return zzcrash_async_frame_cursor_step(cursor, defaultReaders, 3);
+    return zzcrash_async_frame_cursor_step(cursor, defaultReaders, std::size(defaultReaders));
 }
 
 zzcrash_async_frame_error zzcrash_async_frame_cursor_get_reg(const zzcrash_async_frame_cursor* cursor,

@@ -69,6 +69,12 @@ zzcrash_async_frame_error zzcrash_async_frame_read_compact_unwind(zzcrash_async_
 // __debug_frame), an ELF image's .eh_frame.
 zzcrash_async_frame_error zzcrash_async_frame_read_dwarf(zzcrash_async_frame_cursor* cursor,
                                                          zzcrash_async_frame_unwound* caller);
+// For the frame a fault stopped at a pc that never ran (the first frame,
+// faulting on fetching its instruction) or at a pc in no image: the return
+// address on top of the stack, when it lies in an image. Only the callee-saved
+// registers and the stack pointer are known afterwards.
+zzcrash_async_frame_error zzcrash_async_frame_read_return_address(zzcrash_async_frame_cursor* cursor,
+                                                                  zzcrash_async_frame_unwound* caller);
 // The frame-pointer chain: only the pc and frame pointer are known afterwards.
 zzcrash_async_frame_error zzcrash_async_frame_read_frame_pointer(zzcrash_async_frame_cursor* cursor,
                                                                  zzcrash_async_frame_unwound* caller);
@@ -96,7 +102,8 @@ void zzcrash_async_frame_cursor_set_cache(zzcrash_async_frame_cursor* cursor, zz
 zzcrash_async_frame_error zzcrash_async_frame_cursor_step(zzcrash_async_frame_cursor* cursor,
                                                           const zzcrash_async_frame_reader* readers,
                                                           std::uint32_t count);
-// A step with compact unwind, DWARF and the frame pointer, in that order.
+// A step with compact unwind, DWARF, the return address and the frame
+// pointer, in that order.
 zzcrash_async_frame_error zzcrash_async_frame_cursor_next(zzcrash_async_frame_cursor* cursor);
 
 // The current frame's register (4 when it has no value there).
