@@ -43,6 +43,7 @@ void zzcrash_async_frame_cursor_init(zzcrash_async_frame_cursor* cursor, zzcrash
     zzcrash_async_memory_window_init(&cursor->memory, task, nullptr, 0);
     cursor->cache = nullptr;
     cursor->dwarf_section.image = nullptr;
+    cursor->debug_section.image = nullptr;
 }
 
 zzcrash_error_t zzcrash_async_frame_cursor_init_thread(zzcrash_async_frame_cursor* cursor, zzcrash_task_t task,
@@ -109,4 +110,5 @@ std::uint32_t zzcrash_async_frame_cursor_get_regcount(const zzcrash_async_frame_
 
 void zzcrash_async_frame_cursor_free(zzcrash_async_frame_cursor* cursor) {
     zzcrash_async_frame_section_release(&cursor->dwarf_section);
+    zzcrash_async_frame_section_release(&cursor->debug_section);
 }

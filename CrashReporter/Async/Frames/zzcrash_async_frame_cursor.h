@@ -46,6 +46,7 @@ struct zzcrash_async_frame_cursor {
     zzcrash_async_memory_window memory;
     zzcrash_async_unwind_cache* cache;  // may be null
     zzcrash_async_frame_section dwarf_section;
+    zzcrash_async_frame_section debug_section;  // an ELF image's .debug_frame
 };
 
 // What one frame reader produces: the caller's registers.
@@ -66,7 +67,8 @@ using zzcrash_async_frame_reader = zzcrash_async_frame_error (*)(zzcrash_async_f
 zzcrash_async_frame_error zzcrash_async_frame_read_compact_unwind(zzcrash_async_frame_cursor* cursor,
                                                                   zzcrash_async_frame_unwound* caller);
 // DWARF call-frame information: a Mach-O image's __eh_frame (or
-// __debug_frame), an ELF image's .eh_frame.
+// __debug_frame), an ELF image's .eh_frame, and where that has no entry for
+// the pc, its .debug_frame.
 zzcrash_async_frame_error zzcrash_async_frame_read_dwarf(zzcrash_async_frame_cursor* cursor,
                                                          zzcrash_async_frame_unwound* caller);
 // For the frame a fault stopped at a pc that never ran (the first frame,
@@ -112,5 +114,5 @@ zzcrash_async_frame_error zzcrash_async_frame_cursor_get_reg(const zzcrash_async
 const char* zzcrash_async_frame_cursor_get_regname(const zzcrash_async_frame_cursor* cursor, std::uint32_t index);
 std::uint32_t zzcrash_async_frame_cursor_get_regcount(const zzcrash_async_frame_cursor* cursor);
 
-// Releases the section the walk kept mapped.
+// Releases the sections the walk kept mapped.
 void zzcrash_async_frame_cursor_free(zzcrash_async_frame_cursor* cursor);

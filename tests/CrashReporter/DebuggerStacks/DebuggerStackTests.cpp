@@ -35,6 +35,7 @@ void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
 const Build kBuilds[] = {
     {"Dynamic", TESSIVAR_DEBUGGER_STACK_CHILD},
     {"Static", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC},
+    {"DebugFrameOnly", TESSIVAR_DEBUGGER_STACK_CHILD_DEBUG_FRAME},
 };
 
 // The child's endings (its first argument).
