@@ -28,14 +28,15 @@ constexpr char unnamed[] = "??";
 struct Build {
     const char* name;
     const char* program;
+    bool countsAllocations;  // it prints what its crash path allocated
 };
 
 void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
 
 const Build kBuilds[] = {
-    {"Dynamic", TESSIVAR_DEBUGGER_STACK_CHILD},
-    {"Static", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC},
-    {"DebugFrameOnly", TESSIVAR_DEBUGGER_STACK_CHILD_DEBUG_FRAME},
+    {"Dynamic", TESSIVAR_DEBUGGER_STACK_CHILD, true},
+    {"Static", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC, false},
+    {"DebugFrameOnly", TESSIVAR_DEBUGGER_STACK_CHILD_DEBUG_FRAME, true},
 };
 
 // The child's endings (its first argument).
@@ -68,9 +69,13 @@ std::vector<std::string> gdbStack(const std::string& program) {
 
 // The crashed thread's functions in the child's report, innermost first, down
 // to main (all of them when main is not among them).
-std::vector<std::string> reportedStack(const std::string& program, const fs::path& base) {
+// The crash path allocates nothing, where the build counts it.
+std::vector<std::string> reportedStack(const Build& build, const std::string& program, const fs::path& base) {
     const auto run = runShellCommand("exec " + program, std::chrono::seconds(60));
     EXPECT_FALSE(run.exitCode.has_value()) << "the child did not crash: " << run.output;
+    if (build.countsAllocations) {
+        EXPECT_NE(run.output.find("crash path allocations: 0\n"), std::string::npos) << run.output;
+    }
     const auto log = ZZCrashReporter("com.brel.tessivar/debugger-stacks", "1", "1.0.0",
                                      ZZCrashReporterConfig(0, 0, true, base.string()))
                          .loadPendingCrashReportData();
@@ -103,7 +108,7 @@ TEST_P(DebuggerStacks, TheCrashedThreadShowsTheStackGdbShows) {
     const fs::path base = fs::temp_directory_path() / ("debugger-stacks-" + std::to_string(getpid()));
     fs::remove_all(base);
     const auto expected = gdbStack(command(build, ending, "off", base));
-    const auto reported = reportedStack(command(build, ending, mode, base), base);
+    const auto reported = reportedStack(build, command(build, ending, mode, base), base);
     fs::remove_all(base);
     ASSERT_GE(expected.size(), 4u) << ::testing::PrintToString(expected);
     EXPECT_EQ(expected.back(), "main");

@@ -4,14 +4,21 @@
 // Every ending runs main -> tessivar_stack_run -> tessivar_stack_outer ->
 // tessivar_stack_inner, where the program crashes; each is a way a program
 // ends for real. "off" leaves the reporter off (a debugger's view of the same
-// crash). Any ending but the crash exits with a code that names what went wrong.
+// crash). Built with the allocation trap (DEBUGGER_STACK_ALLOCATION_TRAP; a
+// static link keeps the C library's allocator), once the report is written the
+// child prints "crash path allocations: N", what the crash path allocated. Any ending but
+// the crash exits with a code that names what went wrong.
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 
 #include "CrashReporter/ZZCrashReporter.h"
+#if DEBUGGER_STACK_ALLOCATION_TRAP
+#include "tests/CrashReporter/Support/AllocationTrap.h"
+#endif
 
 #define STACK_FUNCTION extern "C" __attribute__((noinline, visibility("default")))
 
@@ -36,6 +43,30 @@ volatile int sink = 0;
 int* volatile nowhere = nullptr;
 
 using Code = void (*)(int);
+
+#if DEBUGGER_STACK_ALLOCATION_TRAP
+tessivar::testing::AllocationTrap* trap = nullptr;
+
+// Written with write(2) alone, from the crash callback.
+void printAllocations(siginfo_t*, ucontext_t*, void*) {
+    char line[64] = "crash path allocations: ";
+    std::size_t length = std::strlen(line);
+    char digits[24];
+    std::size_t count = 0;
+    for (std::size_t calls = trap->calls(); count == 0 || calls > 0; calls /= 10) digits[count++] = '0' + calls % 10;
+    while (count > 0) line[length++] = digits[--count];
+    line[length++] = '\n';
+    if (write(STDOUT_FILENO, line, length) < 0) _exit(5);
+}
+
+const ZZCrashReporterCallbacks callbacks{0, nullptr, printAllocations};
+
+void printAllocationsOnCrash(ZZCrashReporter* reporter) { reporter->setCrashCallbacks(&callbacks); }
+void armAllocationTrap() { trap = new tessivar::testing::AllocationTrap; }
+#else
+void printAllocationsOnCrash(ZZCrashReporter*) {}
+void armAllocationTrap() {}
+#endif
 
 // A page of this process's own that holds `protection`'s rights, or none when
 // it is unmapped again; it holds a return instruction.
@@ -103,7 +134,9 @@ int main(int argc, char** argv) {
         ZZCrashReporterConfig(
             server ? ZZCrashReporterConfig::signalHandlerTypeMach : ZZCrashReporterConfig::signalHandlerTypeBSD,
             ZZCrashReporterConfig::symbolicationStrategySymbolTable, true, argv[3]));
+    printAllocationsOnCrash(&reporter);
     if (!off && !reporter.enableCrashReporter()) return notEnabled;
+    armAllocationTrap();
     tessivar_stack_run(ending);
     return survived;
 }
