@@ -12,7 +12,7 @@ using zzcrash::ZZ::async::elf_file;
 
 constexpr std::uint64_t pageSize = 4096;
 
-// Whether section `index`'s name in the section-name table is `name`.
+// Whether the section's name in the section-name table is `name`.
 bool named(const elf_file& file, const Elf64_Shdr& names, const Elf64_Shdr& section, const char* name) {
     const std::uint64_t length = std::strlen(name) + 1;  // with its NUL
     char read[32] = {};
@@ -23,7 +23,6 @@ bool named(const elf_file& file, const Elf64_Shdr& names, const Elf64_Shdr& sect
 
 // A loaded .eh_frame at its address in memory, when it lies inside the image.
 void noteEhFrame(zzcrash_async_elf_image* image, const Elf64_Shdr& section) {
-    if (image->eh_frame_address != 0 || section.sh_type != SHT_PROGBITS || !(section.sh_flags & SHF_ALLOC)) return;
     const std::uint64_t address = image->bias + section.sh_addr;
     const std::uint64_t header = image->image.header_address;
     if (address < header || section.sh_size == 0 || section.sh_size > image->size ||
@@ -36,9 +35,7 @@ void noteEhFrame(zzcrash_async_elf_image* image, const Elf64_Shdr& section) {
 // The file's .debug_frame, mapped private and read-only in whole pages. A
 // compressed one is left out: it could not be inflated in a crash.
 void mapDebugFrame(zzcrash_async_elf_image* image, const elf_file& file, const Elf64_Shdr& section) {
-    if (image->debug_frame_size != 0 || section.sh_type != SHT_PROGBITS || section.sh_size == 0 ||
-        (section.sh_flags & SHF_COMPRESSED))
-        return;
+    if (image->debug_frame_size != 0 || section.sh_size == 0 || (section.sh_flags & SHF_COMPRESSED)) return;
     const std::uint64_t start = section.sh_offset & ~(pageSize - 1);
     const std::uint64_t length = section.sh_offset - start + section.sh_size;
     void* mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd(), static_cast<off_t>(start));
@@ -62,12 +59,17 @@ void zzcrash_async_elf_find_frame_sections(zzcrash_async_elf_image* image) {
     if (!sectionAt(header.e_shstrndx, &names) ||
         !zzcrash::ZZ::async::elf_file_is_image(image, file, header.e_shnum, sectionAt))
         return;
+    // Only a section of the kind sought has its name read: a loaded one while
+    // .eh_frame is still unknown, and any that is not loaded.
     for (std::uint64_t i = 0; i < header.e_shnum; ++i) {
         Elf64_Shdr section{};
         if (!sectionAt(i, &section)) return;
-        if (named(file, names, section, ".eh_frame"))
+        const bool loaded = (section.sh_flags & SHF_ALLOC) != 0;
+        // Some linkers keep the unwind section type the assembler gives .eh_frame.
+        const bool unwindType = section.sh_type == SHT_PROGBITS || section.sh_type == SHT_X86_64_UNWIND;
+        if (loaded && unwindType && image->eh_frame_address == 0 && named(file, names, section, ".eh_frame"))
             noteEhFrame(image, section);
-        else if (named(file, names, section, ".debug_frame"))
+        else if (!loaded && section.sh_type == SHT_PROGBITS && named(file, names, section, ".debug_frame"))
             mapDebugFrame(image, file, section);
     }
 }

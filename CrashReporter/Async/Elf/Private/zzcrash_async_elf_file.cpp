@@ -40,7 +40,16 @@ bool elf_file::read_header(Elf64_Ehdr* header) const {
 }
 
 bool elf_file::read_section(const Elf64_Ehdr& header, std::uint64_t index, Elf64_Shdr* section) const {
-    return index < header.e_shnum && read(section, sizeof *section, header.e_shoff + index * sizeof *section);
+    if (index >= header.e_shnum) return false;
+    if (index < block_first_ || index - block_first_ >= block_count_) {
+        const std::uint64_t count = std::min<std::uint64_t>(block_sections, header.e_shnum - index);
+        block_count_ = 0;
+        if (!read(block_, count * sizeof block_[0], header.e_shoff + index * sizeof block_[0])) return false;
+        block_first_ = index;
+        block_count_ = count;
+    }
+    *section = block_[index - block_first_];
+    return true;
 }
 
 namespace {

@@ -25,11 +25,16 @@ public:
     int fd() const { return fd_; }
     // The ELF header, when it is an ELF file with section headers of this size.
     bool read_header(Elf64_Ehdr* header) const;
-    // Section header `index` of a file whose header is `header`.
+    // Section header `index` of a file whose header is `header`, read with
+    // the headers after it a block at a time.
     bool read_section(const Elf64_Ehdr& header, std::uint64_t index, Elf64_Shdr* section) const;
 
 private:
+    static constexpr std::uint64_t block_sections = 32;
     int fd_;
+    mutable Elf64_Shdr block_[block_sections];
+    mutable std::uint64_t block_first_ = 0;
+    mutable std::uint64_t block_count_ = 0;
 };
 
 // The GNU build id among the notes of a note section, compared with `uuid`:
