@@ -29,19 +29,22 @@ struct Build {
     const char* name;
     const char* program;
     bool countsAllocations;  // it prints what its crash path allocated
+    bool opensLibraries;     // it can end in a library it opens late
 };
 
 void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
 
 const Build kBuilds[] = {
-    {"Dynamic", TESSIVAR_DEBUGGER_STACK_CHILD, true},
-    {"Static", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC, false},
-    {"DebugFrameOnly", TESSIVAR_DEBUGGER_STACK_CHILD_DEBUG_FRAME, true},
+    {"Dynamic", TESSIVAR_DEBUGGER_STACK_CHILD, true, true},
+    {"Static", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC, false, false},
+    {"DebugFrameOnly", TESSIVAR_DEBUGGER_STACK_CHILD_DEBUG_FRAME, true, true},
 };
 
-// The child's endings (its first argument).
-const char* const kEndings[] = {"write-null",    "null-callback",       "null-member-function",
-                                "unmapped-code", "non-executable-data", "image-header"};
+// The child's endings (its first argument); the last one is in a library
+// it opens once the reporter is enabled.
+const char* const kEndings[] = {"write-null",          "null-callback", "null-member-function", "unmapped-code",
+                                "non-executable-data", "image-header",  "late-library"};
+constexpr char lateLibrary[] = "late-library";
 
 const char* const kModes[] = {"signal", "server"};
 
@@ -101,6 +104,18 @@ std::vector<std::string> reportedStack(const Build& build, const std::string& pr
 
 using Case = std::tuple<Build, const char*, const char*>;
 
+// Every build, ending and mode; the late library only where the build opens one.
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    for (const Build& build : kBuilds) {
+        for (const char* ending : kEndings) {
+            if (ending == std::string(lateLibrary) && !build.opensLibraries) continue;
+            for (const char* mode : kModes) all.emplace_back(build, ending, mode);
+        }
+    }
+    return all;
+}
+
 class DebuggerStacks : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DebuggerStacks, TheCrashedThreadShowsTheStackGdbShows) {
@@ -122,9 +137,6 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Crashes, DebuggerStacks,
-                         ::testing::Combine(::testing::ValuesIn(kBuilds), ::testing::ValuesIn(kEndings),
-                                            ::testing::ValuesIn(kModes)),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(Crashes, DebuggerStacks, ::testing::ValuesIn(cases()), caseName);
 
 }  // namespace

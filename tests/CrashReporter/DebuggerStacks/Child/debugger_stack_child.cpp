@@ -4,10 +4,12 @@
 // Every ending runs main -> tessivar_stack_run -> tessivar_stack_outer ->
 // tessivar_stack_inner, where the program crashes; each is a way a program
 // ends for real. "off" leaves the reporter off (a debugger's view of the same
-// crash). Built with the allocation trap (DEBUGGER_STACK_ALLOCATION_TRAP; a
+// crash). Built dynamically, it also ends in a library it opens once the
+// reporter is enabled (DEBUGGER_STACK_LIBRARY). Built with the allocation trap (DEBUGGER_STACK_ALLOCATION_TRAP; a
 // static link keeps the C library's allocator), once the report is written the
 // child prints "crash path allocations: N", what the crash path allocated. Any ending but
 // the crash exits with a code that names what went wrong.
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -81,11 +83,25 @@ Code codePage(int protection, bool unmap) {
     return reinterpret_cast<Code>(page);
 }
 
+// The late library's crashing function; none where the build opens no library.
+Code lateLibraryCode() {
+#ifdef DEBUGGER_STACK_LIBRARY
+    void* library = dlopen(DEBUGGER_STACK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    return library ? reinterpret_cast<Code>(dlsym(library, "tessivar_stack_library_write_null")) : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
 }  // namespace
 
 extern "C" const char __ehdr_start[];
 
+// What is set up before the crash (the library opened) is not the crash
+// path's: the allocation trap is armed after it.
 STACK_FUNCTION void tessivar_stack_inner(int ending) {
+    const Code late = ending == 6 ? lateLibraryCode() : nullptr;
+    armAllocationTrap();
     switch (ending) {
     case 0: *nowhere = sink; break;
     case 1: listenerPointer->callback(sink); break;
@@ -93,6 +109,9 @@ STACK_FUNCTION void tessivar_stack_inner(int ending) {
     case 3: codePage(PROT_NONE, true)(sink); break;
     case 4: codePage(PROT_READ | PROT_WRITE, false)(sink); break;
     case 5: reinterpret_cast<Code>(reinterpret_cast<std::uintptr_t>(&__ehdr_start[0]))(sink); break;
+    case 6:
+        if (late) late(sink);
+        break;
     default: break;
     }
     sink = sink + 1;  // after the call: no tail call
@@ -110,8 +129,8 @@ STACK_FUNCTION void tessivar_stack_run(int ending) {
 
 namespace {
 
-const char* const endings[] = {"write-null",    "null-callback",       "null-member-function",
-                               "unmapped-code", "non-executable-data", "image-header"};
+const char* const endings[] = {"write-null",          "null-callback", "null-member-function", "unmapped-code",
+                               "non-executable-data", "image-header",  "late-library"};
 
 int endingNumber(const char* name) {
     for (int i = 0; i < static_cast<int>(sizeof endings / sizeof endings[0]); ++i)
@@ -136,7 +155,6 @@ int main(int argc, char** argv) {
             ZZCrashReporterConfig::symbolicationStrategySymbolTable, true, argv[3]));
     printAllocationsOnCrash(&reporter);
     if (!off && !reporter.enableCrashReporter()) return notEnabled;
-    armAllocationTrap();
     tessivar_stack_run(ending);
     return survived;
 }
