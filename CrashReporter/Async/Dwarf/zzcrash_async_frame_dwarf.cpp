@@ -44,13 +44,21 @@ zzcrash_error_t mapSection(const frame_lookup& lookup, zzcrash_async_frame_secti
     return ZZCRASH_ENOTFOUND;
 }
 
-// The image's section, mapped once and kept for the frames that follow in
-// the same image.
-bool useSection(zzcrash_async_frame_cursor* cursor, const frame_lookup& lookup) {
-    zzcrash_async_frame_section* section = &cursor->dwarf_section;
+// An ELF image's .debug_frame, mapped from its file when the image was listed.
+zzcrash_error_t mapDebugSection(const frame_lookup& lookup, zzcrash_async_frame_section* section) {
+    const auto* elf = reinterpret_cast<const zzcrash_async_elf_image*>(lookup.image());
+    if (!lookup.is_elf() || elf->debug_frame_size == 0) return ZZCRASH_ENOTFOUND;
+    section->debug_frame = true;
+    return zzcrash_async_mobject_init(&section->mobj, elf->task, elf->debug_frame_address, elf->debug_frame_size, true);
+}
+
+// The image's section, mapped once by `map` and kept in `section` for the
+// frames that follow in the same image.
+bool useSection(const frame_lookup& lookup, zzcrash_async_frame_section* section,
+                zzcrash_error_t (*map)(const frame_lookup&, zzcrash_async_frame_section*)) {
     if (section->image == lookup.image()) return true;
     zzcrash_async_frame_section_release(section);
-    if (mapSection(lookup, section) != ZZCRASH_ESUCCESS) return false;
+    if (map(lookup, section) != ZZCRASH_ESUCCESS) return false;
     section->image = lookup.image();
     return true;
 }
@@ -173,13 +181,14 @@ const zzcrash_async_elf_image* tabledElf(const frame_lookup& lookup) {
     return elf->fde_table_count > 0 ? elf : nullptr;
 }
 
-// The row of the pc: through the image's search table where it has one,
-// else by a search through its whole section. `section` receives the object
-// the row's expressions lie in.
+// The row of the pc in the runtime call-frame information: through the
+// image's search table where it has one, else by a search through its whole
+// section. `section` receives the object the row's expressions lie in.
 template <typename machine_ptr, typename machine_ptr_s>
-zzcrash_async_frame_error searchRow(zzcrash_async_frame_cursor* cursor, const frame_lookup& lookup, machine_ptr pc,
-                                    FdeCopy* fdeCopy, dwarf_cfa_row<machine_ptr, machine_ptr_s>* found,
-                                    const zzcrash_async_mobject** section) {
+zzcrash_async_frame_error searchRuntimeRow(zzcrash_async_frame_cursor* cursor, const frame_lookup& lookup,
+                                           machine_ptr pc, FdeCopy* fdeCopy,
+                                           dwarf_cfa_row<machine_ptr, machine_ptr_s>* found,
+                                           const zzcrash_async_mobject** section) {
     if constexpr (sizeof(machine_ptr) == 8) {
         if (const zzcrash_async_elf_image* elf = tabledElf(lookup)) {
             const zzcrash_error_t error = findRowByTable(cursor, elf, pc, fdeCopy, found);
@@ -188,11 +197,35 @@ zzcrash_async_frame_error searchRow(zzcrash_async_frame_cursor* cursor, const fr
             if (error == ZZCRASH_ESUCCESS) return ZZCRASH_FRAME_ESUCCESS;
         }
     }
-    if (!useSection(cursor, lookup)) return ZZCRASH_FRAME_ENOFRAME;
+    if (!useSection(lookup, &cursor->dwarf_section, mapSection)) return ZZCRASH_FRAME_ENOFRAME;
     *section = &cursor->dwarf_section.mobj;
     if (findRow(&cursor->dwarf_section, byteorderOf(lookup), pc, found) != ZZCRASH_ESUCCESS)
         return ZZCRASH_FRAME_ENOTSUP;
     return ZZCRASH_FRAME_ESUCCESS;
+}
+
+// The row of the pc from an ELF image's .debug_frame, whose addresses are
+// those the image was linked at.
+template <typename machine_ptr, typename machine_ptr_s>
+zzcrash_error_t searchDebugRow(zzcrash_async_frame_cursor* cursor, const frame_lookup& lookup, machine_ptr pc,
+                               dwarf_cfa_row<machine_ptr, machine_ptr_s>* found,
+                               const zzcrash_async_mobject** section) {
+    if (!useSection(lookup, &cursor->debug_section, mapDebugSection)) return ZZCRASH_ENOTFOUND;
+    const auto bias = static_cast<machine_ptr>(reinterpret_cast<const zzcrash_async_elf_image*>(lookup.image())->bias);
+    ZZCRASH_TRY(findRow(&cursor->debug_section, byteorderOf(lookup), static_cast<machine_ptr>(pc - bias), found));
+    *section = &cursor->debug_section.mobj;
+    return ZZCRASH_ESUCCESS;
+}
+
+// The row of the pc: from the runtime call-frame information, or else from
+// the debug one, which code built without runtime unwind tables has.
+template <typename machine_ptr, typename machine_ptr_s>
+zzcrash_async_frame_error searchRow(zzcrash_async_frame_cursor* cursor, const frame_lookup& lookup, machine_ptr pc,
+                                    FdeCopy* fdeCopy, dwarf_cfa_row<machine_ptr, machine_ptr_s>* found,
+                                    const zzcrash_async_mobject** section) {
+    const zzcrash_async_frame_error runtime = searchRuntimeRow(cursor, lookup, pc, fdeCopy, found, section);
+    if (runtime == ZZCRASH_FRAME_ESUCCESS) return runtime;
+    return searchDebugRow(cursor, lookup, pc, found, section) == ZZCRASH_ESUCCESS ? ZZCRASH_FRAME_ESUCCESS : runtime;
 }
 
 template <typename machine_ptr, typename machine_ptr_s>

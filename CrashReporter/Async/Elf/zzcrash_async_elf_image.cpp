@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "CrashReporter/Async/Dwarf/zzcrash_async_gnu_ehptr_reader.h"
+#include "CrashReporter/Async/Elf/zzcrash_async_elf_frame_sections.h"
 #include "CrashReporter/Async/Elf/zzcrash_async_elf_image_file.h"
 #include "CrashReporter/Async/Private/zzcrash_async_image_format_of.h"
 #include "CrashReporter/Platform/zzcrash_memory_read.h"
@@ -388,12 +389,14 @@ zzcrash_error_t zzcrash_async_elf_image_init(zzcrash_async_elf_image* image, zzc
     if (error != ZZCRASH_ESUCCESS) return error;
     image->name = strdup(name ? name : "");
     if (!image->name) return ZZCRASH_ENOMEM;
+    zzcrash_async_elf_find_frame_sections(image);
     sampleSearchTable(image);
     sortSymbols(image);
     return ZZCRASH_ESUCCESS;
 }
 
 void zzcrash_async_elf_image_free(zzcrash_async_elf_image* image) {
+    zzcrash_async_elf_release_frame_sections(image);
     std::free(image->name);
     image->name = nullptr;
     std::free(image->fde_samples);

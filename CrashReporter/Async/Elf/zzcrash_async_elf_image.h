@@ -30,9 +30,11 @@ struct zzcrash_async_elf_image {
     std::uint64_t bias;  // header address - the first segment's vaddr
     std::uint64_t size;  // header to the end of the last loaded segment
     bool has_uuid;
-    std::uint8_t uuid[16];           // the first 16 bytes of the GNU build id, zero-padded
-    std::uint64_t eh_frame_address;  // 0 when the image has no .eh_frame
-    std::uint64_t eh_frame_size;     // up to and with its zero terminator
+    std::uint8_t uuid[16];  // the first 16 bytes of the GNU build id, zero-padded
+    // Located by .eh_frame_hdr, or else by the file's section headers
+    // (zzcrash_async_elf_frame_sections.h); 0 when the image has no .eh_frame.
+    std::uint64_t eh_frame_address;
+    std::uint64_t eh_frame_size;  // up to and with its zero terminator
     // .eh_frame_hdr's search table, {function start, its FDE} as 4-byte
     // offsets from the header, sorted by start; count 0 when there is none.
     std::uint64_t eh_frame_hdr_address;
@@ -61,6 +63,12 @@ struct zzcrash_async_elf_image {
     std::uint64_t file_strtab_size;
     std::uint64_t file_device;
     std::uint64_t file_inode;
+    // .debug_frame, which the loader does not load: mapped read-only from the
+    // image's file (zzcrash_async_elf_frame_sections.h); size 0 when it has none.
+    std::uint64_t debug_frame_address;  // where the section lies in this process
+    std::uint64_t debug_frame_size;
+    std::uint64_t debug_frame_mapping;  // the whole pages mapped, unmapped when the record is freed
+    std::uint64_t debug_frame_mapping_length;
 };
 
 inline constexpr std::uint64_t ZZCRASH_ELF_FDE_SAMPLE_STRIDE = 128;

@@ -1,5 +1,7 @@
 #include "CrashReporter/Async/Frames/zzcrash_async_frame_cursor.h"
 
+#include <iterator>
+
 namespace {
 
 // A caller's pc in the first page is no code: the end of the stack.
@@ -8,6 +10,7 @@ constexpr std::uint64_t lowestCode = 0x1000;
 const zzcrash_async_frame_reader defaultReaders[] = {
     zzcrash_async_frame_read_compact_unwind,
     zzcrash_async_frame_read_dwarf,
+    zzcrash_async_frame_read_return_address,
     zzcrash_async_frame_read_frame_pointer,
 };
 
@@ -40,6 +43,7 @@ void zzcrash_async_frame_cursor_init(zzcrash_async_frame_cursor* cursor, zzcrash
     zzcrash_async_memory_window_init(&cursor->memory, task, nullptr, 0);
     cursor->cache = nullptr;
     cursor->dwarf_section.image = nullptr;
+    cursor->debug_section.image = nullptr;
 }
 
 zzcrash_error_t zzcrash_async_frame_cursor_init_thread(zzcrash_async_frame_cursor* cursor, zzcrash_task_t task,
@@ -86,7 +90,7 @@ zzcrash_async_frame_error zzcrash_async_frame_cursor_step(zzcrash_async_frame_cu
 }
 
 zzcrash_async_frame_error zzcrash_async_frame_cursor_next(zzcrash_async_frame_cursor* cursor) {
-    return zzcrash_async_frame_cursor_step(cursor, defaultReaders, 3);
+    return zzcrash_async_frame_cursor_step(cursor, defaultReaders, std::size(defaultReaders));
 }
 
 zzcrash_async_frame_error zzcrash_async_frame_cursor_get_reg(const zzcrash_async_frame_cursor* cursor,
@@ -106,4 +110,5 @@ std::uint32_t zzcrash_async_frame_cursor_get_regcount(const zzcrash_async_frame_
 
 void zzcrash_async_frame_cursor_free(zzcrash_async_frame_cursor* cursor) {
     zzcrash_async_frame_section_release(&cursor->dwarf_section);
+    zzcrash_async_frame_section_release(&cursor->debug_section);
 }

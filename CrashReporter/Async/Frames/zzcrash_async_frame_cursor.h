@@ -46,6 +46,7 @@ struct zzcrash_async_frame_cursor {
     zzcrash_async_memory_window memory;
     zzcrash_async_unwind_cache* cache;  // may be null
     zzcrash_async_frame_section dwarf_section;
+    zzcrash_async_frame_section debug_section;  // an ELF image's .debug_frame
 };
 
 // What one frame reader produces: the caller's registers.
@@ -66,9 +67,16 @@ using zzcrash_async_frame_reader = zzcrash_async_frame_error (*)(zzcrash_async_f
 zzcrash_async_frame_error zzcrash_async_frame_read_compact_unwind(zzcrash_async_frame_cursor* cursor,
                                                                   zzcrash_async_frame_unwound* caller);
 // DWARF call-frame information: a Mach-O image's __eh_frame (or
-// __debug_frame), an ELF image's .eh_frame.
+// __debug_frame), an ELF image's .eh_frame, and where that has no entry for
+// the pc, its .debug_frame.
 zzcrash_async_frame_error zzcrash_async_frame_read_dwarf(zzcrash_async_frame_cursor* cursor,
                                                          zzcrash_async_frame_unwound* caller);
+// For the frame a fault stopped at a pc that never ran (the first frame,
+// faulting on fetching its instruction) or at a pc in no image: the return
+// address on top of the stack, when it lies in an image. Only the callee-saved
+// registers and the stack pointer are known afterwards.
+zzcrash_async_frame_error zzcrash_async_frame_read_return_address(zzcrash_async_frame_cursor* cursor,
+                                                                  zzcrash_async_frame_unwound* caller);
 // The frame-pointer chain: only the pc and frame pointer are known afterwards.
 zzcrash_async_frame_error zzcrash_async_frame_read_frame_pointer(zzcrash_async_frame_cursor* cursor,
                                                                  zzcrash_async_frame_unwound* caller);
@@ -96,7 +104,8 @@ void zzcrash_async_frame_cursor_set_cache(zzcrash_async_frame_cursor* cursor, zz
 zzcrash_async_frame_error zzcrash_async_frame_cursor_step(zzcrash_async_frame_cursor* cursor,
                                                           const zzcrash_async_frame_reader* readers,
                                                           std::uint32_t count);
-// A step with compact unwind, DWARF and the frame pointer, in that order.
+// A step with compact unwind, DWARF, the return address and the frame
+// pointer, in that order.
 zzcrash_async_frame_error zzcrash_async_frame_cursor_next(zzcrash_async_frame_cursor* cursor);
 
 // The current frame's register (4 when it has no value there).
@@ -105,5 +114,5 @@ zzcrash_async_frame_error zzcrash_async_frame_cursor_get_reg(const zzcrash_async
 const char* zzcrash_async_frame_cursor_get_regname(const zzcrash_async_frame_cursor* cursor, std::uint32_t index);
 std::uint32_t zzcrash_async_frame_cursor_get_regcount(const zzcrash_async_frame_cursor* cursor);
 
-// Releases the section the walk kept mapped.
+// Releases the sections the walk kept mapped.
 void zzcrash_async_frame_cursor_free(zzcrash_async_frame_cursor* cursor);

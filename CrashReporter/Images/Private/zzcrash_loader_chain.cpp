@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "CrashReporter/Async/Elf/zzcrash_async_elf_frame_sections.h"
 #include "CrashReporter/Async/Elf/zzcrash_async_elf_image.h"
 
 namespace {
@@ -121,6 +122,7 @@ void adopt(zzcrash_async_image_list* list, const ChainObject& object) {
         late->record.bias != object.bias)
         return;
     late->record.name = late->name;
+    zzcrash_async_elf_find_frame_sections(&late->record);
     if (zzcrash_async_image_list_adopt(list, &late->record.image))
         lateImagesUsed.store(slot + 1, std::memory_order_relaxed);
 }

@@ -1,0 +1,160 @@
+// A program that links the crash reporter, enables it and crashes, built the
+// ways real programs are (dynamically, statically, with only .debug_frame).
+//   debugger_stack_child <ending> <off|signal|server> <report folder>
+// Every ending runs main -> tessivar_stack_run -> tessivar_stack_outer ->
+// tessivar_stack_inner, where the program crashes; each is a way a program
+// ends for real. "off" leaves the reporter off (a debugger's view of the same
+// crash). Built dynamically, it also ends in a library it opens once the
+// reporter is enabled (DEBUGGER_STACK_LIBRARY). Built with the allocation trap (DEBUGGER_STACK_ALLOCATION_TRAP; a
+// static link keeps the C library's allocator), once the report is written the
+// child prints "crash path allocations: N", what the crash path allocated. Any ending but
+// the crash exits with a code that names what went wrong.
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "CrashReporter/ZZCrashReporter.h"
+#if DEBUGGER_STACK_ALLOCATION_TRAP
+#include "tests/CrashReporter/Support/AllocationTrap.h"
+#endif
+
+#define STACK_FUNCTION extern "C" __attribute__((noinline, visibility("default")))
+
+namespace {
+
+enum Failure { usage = 2, notEnabled = 3, survived = 4 };
+
+struct Listener {
+    void (*callback)(int);  // never set
+};
+
+struct Widget {
+    void (Widget::*handler)(int);  // cleared
+};
+
+// Read through volatile pointers: the compiler cannot see what they hold.
+Listener listener{};
+Listener* volatile listenerPointer = &listener;
+Widget widget{nullptr};
+Widget* volatile widgetPointer = &widget;
+volatile int sink = 0;
+int* volatile nowhere = nullptr;
+
+using Code = void (*)(int);
+
+#if DEBUGGER_STACK_ALLOCATION_TRAP
+tessivar::testing::AllocationTrap* trap = nullptr;
+
+// Written with write(2) alone, from the crash callback.
+void printAllocations(siginfo_t*, ucontext_t*, void*) {
+    char line[64] = "crash path allocations: ";
+    std::size_t length = std::strlen(line);
+    char digits[24];
+    std::size_t count = 0;
+    for (std::size_t calls = trap->calls(); count == 0 || calls > 0; calls /= 10) digits[count++] = '0' + calls % 10;
+    while (count > 0) line[length++] = digits[--count];
+    line[length++] = '\n';
+    if (write(STDOUT_FILENO, line, length) < 0) _exit(5);
+}
+
+const ZZCrashReporterCallbacks callbacks{0, nullptr, printAllocations};
+
+void printAllocationsOnCrash(ZZCrashReporter* reporter) { reporter->setCrashCallbacks(&callbacks); }
+void armAllocationTrap() { trap = new tessivar::testing::AllocationTrap; }
+#else
+void printAllocationsOnCrash(ZZCrashReporter*) {}
+void armAllocationTrap() {}
+#endif
+
+// A page of this process's own that holds `protection`'s rights, or none when
+// it is unmapped again; it holds a return instruction.
+Code codePage(int protection, bool unmap) {
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return nullptr;
+    *static_cast<unsigned char*>(page) = 0xc3;
+    if (unmap)
+        munmap(page, 4096);
+    else
+        mprotect(page, 4096, protection);
+    return reinterpret_cast<Code>(page);
+}
+
+// The late library's crashing function; none where the build opens no library.
+Code lateLibraryCode() {
+#ifdef DEBUGGER_STACK_LIBRARY
+    void* library = dlopen(DEBUGGER_STACK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    return library ? reinterpret_cast<Code>(dlsym(library, "tessivar_stack_library_write_null")) : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+}  // namespace
+
+extern "C" const char __ehdr_start[];
+
+// What is set up before the crash (the library opened) is not the crash
+// path's: the allocation trap is armed after it.
+STACK_FUNCTION void tessivar_stack_inner(int ending) {
+    const Code late = ending == 6 ? lateLibraryCode() : nullptr;
+    armAllocationTrap();
+    switch (ending) {
+    case 0: *nowhere = sink; break;
+    case 1: listenerPointer->callback(sink); break;
+    case 2: (widgetPointer->*widgetPointer->handler)(sink); break;
+    case 3: codePage(PROT_NONE, true)(sink); break;
+    case 4: codePage(PROT_READ | PROT_WRITE, false)(sink); break;
+    case 5: reinterpret_cast<Code>(reinterpret_cast<std::uintptr_t>(&__ehdr_start[0]))(sink); break;
+    case 6:
+        if (late) late(sink);
+        break;
+    default: break;
+    }
+    sink = sink + 1;  // after the call: no tail call
+}
+
+STACK_FUNCTION void tessivar_stack_outer(int ending) {
+    tessivar_stack_inner(ending);
+    sink = sink + 2;
+}
+
+STACK_FUNCTION void tessivar_stack_run(int ending) {
+    tessivar_stack_outer(ending);
+    sink = sink + 3;
+}
+
+namespace {
+
+const char* const endings[] = {"write-null",          "null-callback", "null-member-function", "unmapped-code",
+                               "non-executable-data", "image-header",  "late-library"};
+
+int endingNumber(const char* name) {
+    for (int i = 0; i < static_cast<int>(sizeof endings / sizeof endings[0]); ++i)
+        if (std::strcmp(name, endings[i]) == 0) return i;
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) return usage;
+    const int ending = endingNumber(argv[1]);
+    const bool off = std::strcmp(argv[2], "off") == 0;
+    const bool server = std::strcmp(argv[2], "server") == 0;
+    if (ending < 0 || (!off && !server && std::strcmp(argv[2], "signal") != 0)) return usage;
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    ZZCrashReporter reporter(
+        "com.brel.tessivar/debugger-stacks", "1", "1.0.0",
+        ZZCrashReporterConfig(
+            server ? ZZCrashReporterConfig::signalHandlerTypeMach : ZZCrashReporterConfig::signalHandlerTypeBSD,
+            ZZCrashReporterConfig::symbolicationStrategySymbolTable, true, argv[3]));
+    printAllocationsOnCrash(&reporter);
+    if (!off && !reporter.enableCrashReporter()) return notEnabled;
+    tessivar_stack_run(ending);
+    return survived;
+}
