@@ -49,11 +49,9 @@ Result<fs::path> moveTargetAside(const fs::path& file) {
     return aside;
 }
 
-fs::path folderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
-
 // The folder may not exist on a first run. It is the program's own: made 0700
 // (with the config folder above it, when that is missing too), and never a link.
-Failure makeFolderOf(const fs::path& file) { return PrivateFolder(folderOf(file)).make(); }
+Failure makeFolderOf(const fs::path& file) { return PrivateFolder(DurableFile::folderOf(file)).make(); }
 
 Failure writeCreatingFolder(const fs::path& file, const std::string& text) {
     if (auto error = makeFolderOf(file)) return error;
@@ -64,7 +62,7 @@ Failure writeCreatingFolder(const fs::path& file, const std::string& text) {
 // The settings folder is the program's own even when the file in it is a link
 // of the user's: the lock is made in that folder, never through a link.
 FileLock lockFor(const fs::path& file) {
-    return FileLock(PrivateFolder(folderOf(file)), file.filename().string() + ".lock");
+    return FileLock(PrivateFolder(DurableFile::folderOf(file)), file.filename().string() + ".lock");
 }
 
 std::string unguardedMessage(const fs::path& file, const std::string& error) {
