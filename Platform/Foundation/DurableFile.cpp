@@ -141,7 +141,7 @@ bool DurableFile::missing(const Result<std::string>& read) {
 
 Failure DurableFile::writeAtomically(const std::filesystem::path& file, std::string_view bytes) {
     const auto target = resolveLinks(file);
-    if (!target) return target.failure();
+    if (target) return target.failure();
     return replace(*target, bytes, replacedPermissions(*target));
 }
 
