@@ -8,6 +8,9 @@ build_dir=${TESSIVAR_BUILD_DIR:-$root/build}
 # The sources are laid out as the formatter lays them out (scripts/format.sh).
 "$root/scripts/format.sh" --check
 "$root/scripts/build.sh"
+# Every library and test program compiled as one batch: no two files of a target
+# define the same name, whatever batches a change of the file list makes.
+TESSIVAR_ONE_BATCH_BUILD_DIR=${TESSIVAR_ONE_BATCH_BUILD_DIR:-${build_dir}-one-batch} "$root/scripts/one-batch.sh"
 
 # X11 tests start their own multi-monitor X server; here a server that cannot
 # start is a failure, not a reason to skip.

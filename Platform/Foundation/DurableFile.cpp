@@ -37,8 +37,6 @@ Failure readAll(int fd, std::size_t limit, std::string& bytes) {
     }
 }
 
-fs::path folderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
-
 // The permission bits of the regular file about to be replaced, if there is one:
 // a file the user made readable to a group, or read-only, stays that way. The
 // set-id and sticky bits are left behind; they mean nothing on a data file.
@@ -92,7 +90,7 @@ Failure replace(const fs::path& target, std::string_view bytes, std::optional<mo
         ::unlink(temporary.c_str());
         return error;
     }
-    DurableFile::syncFolder(folderOf(target));
+    DurableFile::syncFolder(DurableFile::folderOf(target));
     return std::nullopt;
 }
 
@@ -143,7 +141,7 @@ bool DurableFile::missing(const Result<std::string>& read) {
 
 Failure DurableFile::writeAtomically(const std::filesystem::path& file, std::string_view bytes) {
     const auto target = resolveLinks(file);
-    if (!target) return target.failure();
+    if (target) return target.failure();
     return replace(*target, bytes, replacedPermissions(*target));
 }
 
@@ -185,6 +183,10 @@ Result<std::filesystem::path> DurableFile::resolveLinks(const std::filesystem::p
         current = current.parent_path() / named;
     }
     return Failure::ofErrorNumber(ELOOP);
+}
+
+std::filesystem::path DurableFile::folderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
 
 void DurableFile::syncFolder(const std::filesystem::path& folder) {

@@ -73,6 +73,10 @@ public:
     // The mark between a final name and the random suffix of its temporary file.
     static constexpr std::string_view temporaryMark = ".tmp-";
 
+    // The folder that holds the file: its parent, or the current folder for a
+    // bare name.
+    static std::filesystem::path folderOf(const std::filesystem::path& file);
+
     // Makes renames into the folder survive a power cut. Best effort: the files
     // are readable in place whatever happens here.
     static void syncFolder(const std::filesystem::path& folder);

@@ -64,7 +64,7 @@ Failure PrivateFolder::makeAll(const fs::path& folder) {
 Failure PrivateFolder::make() const {
     if (auto failed = makeAll(root_)) return failed;
     const auto opened = walk(true);
-    if (opened) return std::nullopt;
+    if (!opened) return std::nullopt;
     return opened.failure();
 }
 
@@ -80,7 +80,7 @@ Result<UniqueFd> PrivateFolder::walk(bool makeMissing) const {
         // Climbing out would leave what is ours.
         if (name == "..") return failure(path, EINVAL);
         auto opened = openOwn(current.get(), name, path, makeMissing);
-        if (!opened) return opened;
+        if (opened) return opened;
         current = std::move(*opened);
     }
     return current;

@@ -8,7 +8,11 @@ namespace platform {
 
 // What a call that gives a value answers: the value, or the Failure that tells
 // why there is none (see Failure.h for a call that only can fail). Built from
-// either; being [[nodiscard]], it is never dropped unread.
+// either; being [[nodiscard]], it is never dropped unread. It reads as a
+// Failure does, true when the call failed:
+//     auto text = DurableFile::read(file);
+//     if (text) return text.failure();
+//     use(*text);
 //
 // A value of a type that a text also makes (std::string, JSON) is told apart
 // by the type: a failure is always a Failure, never a bare text.
@@ -16,11 +20,13 @@ template <typename T>
 class [[nodiscard]] Result {
 public:
     Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
-    // `why` is a failure, not the empty Failure of a call that went well.
-    Result(Failure why) : failure_(std::move(why)) {}  // NOLINT(google-explicit-constructor)
+    // Without a value there is always a failure: an empty Failure (of a call that
+    // went well) given here still makes a failed Result, told as `unexplained`.
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    Result(Failure why) : failure_(why ? std::move(why) : Failure(unexplained)) {}
 
-    // True when there is a value.
-    explicit operator bool() const noexcept { return value_.has_value(); }
+    // True when the call failed: there is no value, and failure() tells why.
+    explicit operator bool() const noexcept { return !value_.has_value(); }
     // The value; only when there is one.
     T& operator*() & noexcept { return *value_; }
     const T& operator*() const& noexcept { return *value_; }
@@ -34,6 +40,9 @@ public:
 
     // Why there is no value; no failure when there is one.
     const Failure& failure() const noexcept { return failure_; }
+
+    // The text of a failure given no text of its own.
+    static constexpr const char* unexplained = "failed without a reason";
 
 private:
     std::optional<T> value_;

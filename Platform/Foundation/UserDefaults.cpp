@@ -41,7 +41,7 @@ fs::path freeAsideName(const fs::path& file) {
 // fresh file through it.
 Result<fs::path> moveTargetAside(const fs::path& file) {
     const auto target = DurableFile::resolveLinks(file);
-    if (!target) return target;
+    if (target) return target;
     fs::path aside = freeAsideName(*target);
     std::error_code error;
     fs::rename(*target, aside, error);
@@ -49,11 +49,9 @@ Result<fs::path> moveTargetAside(const fs::path& file) {
     return aside;
 }
 
-fs::path folderOf(const fs::path& file) { return file.has_parent_path() ? file.parent_path() : fs::path("."); }
-
 // The folder may not exist on a first run. It is the program's own: made 0700
 // (with the config folder above it, when that is missing too), and never a link.
-Failure makeFolderOf(const fs::path& file) { return PrivateFolder(folderOf(file)).make(); }
+Failure makeFolderOf(const fs::path& file) { return PrivateFolder(DurableFile::folderOf(file)).make(); }
 
 Failure writeCreatingFolder(const fs::path& file, const std::string& text) {
     if (auto error = makeFolderOf(file)) return error;
@@ -64,7 +62,7 @@ Failure writeCreatingFolder(const fs::path& file, const std::string& text) {
 // The settings folder is the program's own even when the file in it is a link
 // of the user's: the lock is made in that folder, never through a link.
 FileLock lockFor(const fs::path& file) {
-    return FileLock(PrivateFolder(folderOf(file)), file.filename().string() + ".lock");
+    return FileLock(PrivateFolder(DurableFile::folderOf(file)), file.filename().string() + ".lock");
 }
 
 std::string unguardedMessage(const fs::path& file, const std::string& error) {
@@ -156,7 +154,7 @@ std::string unreadableMessage(const fs::path& file, const std::string& error) {
 // A file nested too deep to handle safely is as unreadable as a broken one.
 std::optional<json> parsedObject(const std::string& bytes) {
     auto parsed = BoundedJSON::parse(bytes);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
+    if (parsed || !parsed->is_object()) return std::nullopt;
     return std::move(*parsed);
 }
 
@@ -356,7 +354,7 @@ UserDefaults::OutsideRead UserDefaults::readOutsideChange() {
     if (blockedBy_) return {};
     auto contents = DurableFile::read(file_);
     if (DurableFile::missing(contents)) return {};
-    if (!contents) return {unreadableMessage(file_, *contents.failure()), false, true};
+    if (contents) return {unreadableMessage(file_, *contents.failure()), false, true};
     if (*contents == onDisk_) return {};
     auto parsed = parsedObject(*contents);
     if (!parsed) return {moveAside()};
@@ -372,7 +370,7 @@ void UserDefaults::load() {
     std::error_code error;
     if (!fs::exists(file_, error)) return;
     const auto contents = DurableFile::read(file_);
-    if (!contents) {
+    if (contents) {
         // Unreadable is not corrupt: the file may be perfectly good, so it is
         // neither moved nor overwritten.
         blockedBy_ = "设置文件无法读取 (" + *contents.failure() + ")";
@@ -390,7 +388,7 @@ void UserDefaults::load() {
 
 std::string UserDefaults::moveAside() {
     const auto moved = moveTargetAside(file_);
-    if (!moved) {
+    if (moved) {
         blockedBy_ = "损坏的设置文件未能移开 (" + *moved.failure() + ")";
         return "✗ 设置文件无法解析，也无法移开 " + file_.string() + ": " + *moved.failure();
     }

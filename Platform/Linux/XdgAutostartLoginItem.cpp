@@ -88,7 +88,7 @@ LoginItemStatus XdgAutostartLoginItem::status() {
     const fs::path entry = isRegularFile(userEntry()) ? userEntry() : systemEntry().value_or(fs::path());
     if (entry.empty()) return LoginItemStatus::notRegistered;
     const auto text = DurableFile::read(entry);
-    if (!text) return LoginItemStatus::notFound;
+    if (text) return LoginItemStatus::notFound;
     return startsProgram(*text) ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
 }
 

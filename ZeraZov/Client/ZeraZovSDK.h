@@ -41,7 +41,10 @@ struct ZeraZovExceptionObject;
 class ZeraZovFeatureFlagResult;
 class ZeraZovIntegration;
 class ZeraZovLogger;
+template <typename Record>
+class ZeraZovQueue;
 class ZeraZovRemoteConfig;
+class ZeraZovReplayQueue;
 class ZeraZovSessionManager;
 
 // The analytics client as an application uses it: set up once with a configuration,
@@ -245,6 +248,9 @@ public:
     std::vector<std::shared_ptr<ZeraZovIntegration>> installedIntegrations() const;
     // The current set-up's remote configuration; null when not set up.
     std::shared_ptr<ZeraZovRemoteConfig> remoteConfig() const;
+    // The current set-up's events queue and session-replay queue; null when not set up.
+    std::shared_ptr<ZeraZovQueue<ZeraZovEvent>> queue() const;
+    std::shared_ptr<ZeraZovReplayQueue> replayQueue() const;
 
     // Told every event that reaches a queue, on the capturing thread.
     ZeraZovMulticastCallback<ZeraZovEvent>& onEventCaptured() { return onEventCaptured_; }

@@ -123,6 +123,16 @@ std::shared_ptr<ZeraZovRemoteConfig> ZeraZovSDK::remoteConfig() const {
     return parts_ ? parts_->remoteConfig : nullptr;
 }
 
+std::shared_ptr<ZeraZovQueue<ZeraZovEvent>> ZeraZovSDK::queue() const {
+    std::lock_guard guard(setupLock_);
+    return parts_ ? parts_->queue : nullptr;
+}
+
+std::shared_ptr<ZeraZovReplayQueue> ZeraZovSDK::replayQueue() const {
+    std::lock_guard guard(setupLock_);
+    return parts_ ? parts_->replayQueue : nullptr;
+}
+
 AppLifecyclePublishing& ZeraZovSDK::lifecycle() {
     if (environment_.lifecycle) return *environment_.lifecycle;
     // Made again for another environment's center only while no integration holds

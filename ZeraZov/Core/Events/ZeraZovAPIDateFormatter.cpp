@@ -1,14 +1,14 @@
 #include "ZeraZov/Core/Events/ZeraZovAPIDateFormatter.h"
 
+#include <chrono>
 #include <string>
 
 namespace zerazov {
 namespace {
 
-using namespace std::chrono;
 using Date = ZeraZovAPIDateFormatter::Date;
 // Wide enough for every year the text can hold, unlike Date.
-using Milliseconds = sys_time<milliseconds>;
+using Milliseconds = std::chrono::sys_time<std::chrono::milliseconds>;
 
 // "yyyy-MM-ddTHH:mm:ss", then ".SSSZ" or "Z".
 constexpr std::size_t kSecondsLength = 19;
@@ -37,10 +37,11 @@ std::optional<Milliseconds> parseSeconds(std::string_view text) {
     const auto year = digits(text, 0, 4), month = digits(text, 5, 2), day = digits(text, 8, 2);
     const auto hour = digits(text, 11, 2), minute = digits(text, 14, 2), second = digits(text, 17, 2);
     if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
-    const year_month_day date{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(*month)},
-                              std::chrono::day{static_cast<unsigned>(*day)}};
+    const std::chrono::year_month_day date{std::chrono::year{*year}, std::chrono::month{static_cast<unsigned>(*month)},
+                                           std::chrono::day{static_cast<unsigned>(*day)}};
     if (!date.ok() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
-    return sys_days{date} + hours{*hour} + minutes{*minute} + seconds{*second};
+    return std::chrono::sys_days{date} + std::chrono::hours{*hour} + std::chrono::minutes{*minute} +
+           std::chrono::seconds{*second};
 }
 
 std::optional<Milliseconds> parseWithMilliseconds(std::string_view text) {
@@ -48,7 +49,7 @@ std::optional<Milliseconds> parseWithMilliseconds(std::string_view text) {
     const auto fraction = digits(text, kSecondsLength + 1, 3);
     const auto whole = parseSeconds(text);
     if (!fraction || !whole) return std::nullopt;
-    return *whole + milliseconds{*fraction};
+    return *whole + std::chrono::milliseconds{*fraction};
 }
 
 std::optional<Milliseconds> parseWithSeconds(std::string_view text) {
@@ -59,10 +60,10 @@ std::optional<Milliseconds> parseWithSeconds(std::string_view text) {
 // The clock counts nanoseconds in 64 bits, from 1677 to 2262 only; a stored date
 // outside would wrap around into some other date.
 std::optional<Date> onTheClock(std::optional<Milliseconds> time) {
-    static constexpr auto earliest = ceil<milliseconds>(Date::min());
-    static constexpr auto latest = floor<milliseconds>(Date::max());
+    static constexpr auto earliest = std::chrono::ceil<std::chrono::milliseconds>(Date::min());
+    static constexpr auto latest = std::chrono::floor<std::chrono::milliseconds>(Date::max());
     if (!time || *time < earliest || *time > latest) return std::nullopt;
-    return time_point_cast<Date::duration>(*time);
+    return std::chrono::time_point_cast<Date::duration>(*time);
 }
 
 }  // namespace
@@ -82,10 +83,10 @@ std::optional<ZeraZovAPIDateFormatter::Date> ZeraZovAPIDateFormatter::date(std::
 // sizeable share of writing the record. The clock's years (1677 to 2262) all
 // have four digits.
 std::string ZeraZovAPIDateFormatter::string(Date date) const {
-    const auto inMilliseconds = floor<milliseconds>(date);
-    const auto day = floor<days>(inMilliseconds);
-    const year_month_day calendar{day};
-    const hh_mm_ss time{inMilliseconds - day};
+    const auto inMilliseconds = std::chrono::floor<std::chrono::milliseconds>(date);
+    const auto day = std::chrono::floor<std::chrono::days>(inMilliseconds);
+    const std::chrono::year_month_day calendar{day};
+    const std::chrono::hh_mm_ss time{inMilliseconds - day};
     std::string text = "0000-00-00T00:00:00.000Z";
     putDigits(text, 0, 4, static_cast<int>(calendar.year()));
     putDigits(text, 5, 2, static_cast<int>(static_cast<unsigned>(calendar.month())));
@@ -106,11 +107,11 @@ std::optional<ZeraZovAPIDateFormatter::Date> toISO8601Date(std::string_view text
 }
 
 std::string unixNanosString(ZeraZovAPIDateFormatter::Date date) {
-    const auto nanoseconds = duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count();
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count();
     if (nanoseconds < 0) return "0";
     return std::to_string(static_cast<std::uint64_t>(nanoseconds));
 }
 
-std::string nowUnixNanosString() { return unixNanosString(system_clock::now()); }
+std::string nowUnixNanosString() { return unixNanosString(std::chrono::system_clock::now()); }
 
 }  // namespace zerazov

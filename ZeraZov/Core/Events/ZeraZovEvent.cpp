@@ -18,12 +18,6 @@ constexpr std::array<std::string_view, wellKnownEventCount> wellKnownEvents = {
     "survey shown", "$identify", "$groupidentify", "$create_alias",    "$feature_flag_called",
 };
 
-const std::string* stringMember(const nlohmann::json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) return nullptr;
-    return found->get_ptr<const std::string*>();
-}
-
 const nlohmann::json* objectMember(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_object()) return nullptr;

@@ -23,11 +23,6 @@ bool boolMember(const json& object, const char* name) {
     return member != object.end() && member->is_boolean() && member->get<bool>();
 }
 
-const json* stringMember(const json& object, const char* name) {
-    const auto member = object.find(name);
-    return member != object.end() && member->is_string() ? &*member : nullptr;
-}
-
 template <typename Test>
 bool allValues(const json& object, Test test) {
     for (const auto& [key, value] : object.items()) {
@@ -54,7 +49,7 @@ std::optional<json> parsedPayload(const json& payload) {
     if (payload.is_null()) return std::nullopt;
     if (!payload.is_string()) return payload;
     auto parsed = platform::BoundedJSON::parse(payload.get_ref<const std::string&>());
-    if (parsed) return std::move(*parsed);
+    if (!parsed) return std::move(*parsed);
     ZeraZovDebugLog::write("Error parsing the object Optional(" + payload.dump() + "): " + *parsed.failure());
     return payload;
 }
@@ -158,8 +153,7 @@ void ZeraZovRemoteConfig::loadSessionReplayFromStorage() {
     const auto replay = CachedStoredObject::read(*storage_, Key::sessionReplay);
     const json flags = featureFlags_.featureFlags();
     if (!replay) return;
-    if (const auto* endpoint = stringMember(*replay, "endpoint"))
-        config_->snapshotEndpoint.set(endpoint->get<std::string>());
+    if (const auto* endpoint = stringMember(*replay, "endpoint")) config_->snapshotEndpoint.set(*endpoint);
     const auto decision = isRecordingActive(flags, *replay);
     sessionReplayFlagActive_ = decision.active;
     // Reported only now: the callback captures an event, which reads the flags again.
@@ -173,15 +167,15 @@ ZeraZovRemoteConfig::RecordingDecision ZeraZovRemoteConfig::isRecordingActive(co
     RecordingDecision decision;
     const auto linked = sessionReplay.find("linkedFlag");
     if (linked == sessionReplay.end() || !(linked->is_string() || linked->is_object())) return decision;
-    const auto* flag = linked->is_string() ? &*linked : stringMember(*linked, "flag");
+    const auto* flag = linked->is_string() ? linked->get_ptr<const std::string*>() : stringMember(*linked, "flag");
     const auto* variant = linked->is_object() ? stringMember(*linked, "variant") : nullptr;
     const bool usable = flag && (linked->is_string() || variant);
-    const auto value = usable ? featureFlags.find(flag->get<std::string>()) : featureFlags.end();
+    const auto value = usable ? featureFlags.find(*flag) : featureFlags.end();
     if (value == featureFlags.end()) {
         decision.active = false;
         return decision;
     }
-    decision.flagRead = std::make_pair(flag->get<std::string>(), *value);
+    decision.flagRead = std::make_pair(*flag, *value);
     if (variant) {
         decision.active = value->is_string() && *value == *variant;
     } else {
@@ -291,7 +285,7 @@ std::optional<json> ZeraZovRemoteConfig::storeFlagsResponse(const json& response
                                     std::nullopt,  std::nullopt, boolMember(response, "errorsWhileComputingFlags")};
     const auto detailed = response.find("flags");
     if (detailed != response.end() && detailed->is_object()) answer.detailed = *detailed;
-    if (const auto* requestId = stringMember(response, "requestId")) answer.requestId = requestId->get<std::string>();
+    if (const auto* requestId = stringMember(response, "requestId")) answer.requestId = *requestId;
     const auto evaluatedAt = response.find("evaluatedAt");
     if (evaluatedAt != response.end() && evaluatedAt->is_number_integer()) {
         answer.evaluatedAt = evaluatedAt->get<std::int64_t>();

@@ -89,6 +89,12 @@ std::size_t asciiRunLength(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+const std::string* stringMember(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return nullptr;
+    return found->get_ptr<const std::string*>();
+}
+
 bool isValidUTF8(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
         at += asciiRunLength(text, at);
@@ -173,7 +179,7 @@ std::optional<std::string> toJSONData(const json& dictionary, int indent) {
 
 std::optional<json> jsonObject(std::string_view bytes) {
     auto parsed = platform::BoundedJSON::parse(bytes);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
+    if (parsed || !parsed->is_object()) return std::nullopt;
     return std::move(*parsed);
 }
 

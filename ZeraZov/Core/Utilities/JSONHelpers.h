@@ -56,6 +56,10 @@ std::optional<std::string> toJSONData(const nlohmann::json& dictionary, int inde
 // deeper than BoundedJSON allows, or any other value.
 std::optional<nlohmann::json> jsonObject(std::string_view bytes);
 
+// The text of the object's member `key`; none when there is no such member or it
+// holds no text.
+const std::string* stringMember(const nlohmann::json& object, const char* key);
+
 // The members of `base` (none when it is no object) with those of `overlay`
 // written over them.
 nlohmann::json merged(const nlohmann::json& base, const nlohmann::json& overlay);

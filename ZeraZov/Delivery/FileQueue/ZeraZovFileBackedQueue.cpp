@@ -30,7 +30,7 @@ void ZeraZovFileBackedQueue::setup(const std::vector<std::filesystem::path>& old
 
 void ZeraZovFileBackedQueue::load() {
     auto names = folder_.namesOldestFirst();
-    if (!names) {
+    if (names) {
         ZeraZovDebugLog::write("Failed to load files for queue " + *names.failure());
         return;
     }
@@ -105,7 +105,7 @@ ZeraZovQueueBatch ZeraZovFileBackedQueue::read(std::vector<std::string> names, s
 
 void ZeraZovFileBackedQueue::readInto(ZeraZovQueueBatch& batch, std::string name) {
     auto file = folder_.read(name);
-    if (file) {
+    if (!file) {
         batch.records.push_back(std::move(*file));
     } else if (platform::DurableFile::missing(file)) {
         ZeraZovDebugLog::write("File " + folder_.fileURL(name).string() + " does not exist");

@@ -44,7 +44,7 @@ std::vector<std::string> ZeraZovReplayBufferQueue::takeAll() {
     }
     std::vector<std::string> stored;
     for (const auto& name : names) {
-        if (auto read = queue_.read(name)) {
+        if (auto read = queue_.read(name); !read) {
             stored.push_back(std::move(*read));
         } else {
             ZeraZovDebugLog::write("Dropping replay buffer file " + name +

@@ -81,7 +81,7 @@ TEST(BoundedJSON, ReadsTextsUpTo512DeepAndRefusesDeeperWhateverTheirStringsHold)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto result = BoundedJSON::parse(c.text);
-        ASSERT_EQ(static_cast<bool>(result), c.read) << result.failure();
+        ASSERT_EQ(!result, c.read) << result.failure();
         if (c.read) {
             // The text, not the value: values compare a signed and an unsigned number as equal.
             EXPECT_EQ(result->dump(), json::parse(c.text).dump());

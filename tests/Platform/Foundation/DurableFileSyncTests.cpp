@@ -25,11 +25,11 @@ TEST(DurableFileSync, WritesReplaceWholeAndReadsReportFailures) {
     EXPECT_EQ(DurableFile::read(folder.path() / "fresh").valueOr(""), "new");
 
     const auto missing = DurableFile::read(folder.path() / "nothing-here");
-    EXPECT_FALSE(missing);
+    EXPECT_TRUE(missing);
     EXPECT_TRUE(DurableFile::missing(missing));
     fs::create_directory(folder.path() / "a-folder");
     const auto notAFile = DurableFile::read(folder.path() / "a-folder");
-    EXPECT_FALSE(notAFile);
+    EXPECT_TRUE(notAFile);
     EXPECT_FALSE(DurableFile::missing(notAFile));
     EXPECT_TRUE(DurableFile::writeAtomically(folder.path() / "no-folder" / "record", "x"));
     // A rename that fails takes its temporary file with it.
@@ -56,7 +56,7 @@ TEST(DurableFileSync, AReadTakesAFileUpToItsLimitAndRefusesOneByteMore) {
     };
     for (const auto& c : cases) {
         const auto result = DurableFile::read(c.path, c.limit);
-        EXPECT_EQ(static_cast<bool>(result), c.read) << c.path << " up to " << c.limit;
+        EXPECT_EQ(!result, c.read) << c.path << " up to " << c.limit;
         EXPECT_EQ(*result.failure(), c.read ? "" : "larger than " + std::to_string(c.limit) + " bytes");
     }
     fs::resize_file(file, DurableFile::readLimit + 1);

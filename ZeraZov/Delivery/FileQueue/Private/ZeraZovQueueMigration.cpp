@@ -45,7 +45,7 @@ bool isRegularFile(const fs::path& file) {
 // Only regular files are records; anything else goes with the old folder.
 void migrateOldFolder(const fs::path& oldFolder, const ZeraZovQueueFolder& folder) {
     const auto names = entryNames(oldFolder);
-    if (!names) ZeraZovDebugLog::write("Failed to read queue folder " + *names.failure());
+    if (names) ZeraZovDebugLog::write("Failed to read queue folder " + *names.failure());
     for (const auto& name : names.valueOr({})) {
         if (!isRegularFile(oldFolder / name)) continue;
         if (const auto moveError = folder.moveIn(oldFolder / name, name)) {
@@ -102,9 +102,9 @@ platform::Failure writeLegacyEvent(const nlohmann::json& element, const ZeraZovQ
 // not be stored; the events after a failed one are not migrated.
 platform::Failure migrateLegacyEvents(const fs::path& legacyFile, const ZeraZovQueueFolder& folder) {
     const auto file = platform::DurableFile::read(legacyFile);
-    if (!file) return file.failure();
+    if (file) return file.failure();
     auto parsed = platform::BoundedJSON::parse(*file);
-    if (!parsed) return parsed.failure();
+    if (parsed) return parsed.failure();
     const nlohmann::json events = std::move(*parsed);
     if (!events.is_array()) {
         ZeraZovDebugLog::write("Failed to migrate queue: invalid data format");

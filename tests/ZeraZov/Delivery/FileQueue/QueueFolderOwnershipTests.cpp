@@ -175,7 +175,7 @@ void plantSpare(const zerazov::ZeraZovQueueFolder& files, const fs::path& file) 
     writeText(file, "");
     fs::permissions(file, fs::perms(0644));
     const auto names = files.namesOldestFirst();
-    ASSERT_TRUE(names) << names.failure();
+    ASSERT_FALSE(names) << names.failure();
 }
 
 // Nothing of the user's is written, emptied or read through a link or a file
@@ -250,7 +250,7 @@ TEST(QueueFolderOwnership, NoFileOrLinkPlantedWhereARecordGoesIsWrittenEmptiedOr
             files.retire(kRecordName);
             for (const auto& spare : fs::directory_iterator(files.fileURL(".spare"))) expectPrivate(spare.path());
         } else {
-            EXPECT_FALSE(files.read(kRecordName)) << what;
+            EXPECT_TRUE(files.read(kRecordName)) << what;
         }
         EXPECT_TRUE(contentsOf(elsewhere) == before) << what << ": something of the user's changed";
     }

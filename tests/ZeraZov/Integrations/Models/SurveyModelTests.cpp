@@ -3,8 +3,8 @@
 #include <type_traits>
 
 #include "ZeraZov/Core/Config/ZeraZovSurveysConfig.h"
-#include "ZeraZov/Integrations/Surveys/Private/ZeraZovDisplaySurvey.h"
-#include "ZeraZov/Integrations/Surveys/Private/ZeraZovSurveyResponse.h"
+#include "ZeraZov/Integrations/Surveys/ZeraZovDisplaySurvey.h"
+#include "ZeraZov/Integrations/Surveys/ZeraZovSurveyResponse.h"
 
 namespace zerazov {
 namespace {

@@ -1,4 +1,4 @@
-#include "ZeraZov/Integrations/Surveys/Private/ZeraZovSurveyResponse.h"
+#include "ZeraZov/Integrations/Surveys/ZeraZovSurveyResponse.h"
 
 #include <utility>
 

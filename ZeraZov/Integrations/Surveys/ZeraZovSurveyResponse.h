@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "ZeraZov/Integrations/Surveys/Private/ZeraZovDisplaySurvey.h"
+#include "ZeraZov/Integrations/Surveys/ZeraZovDisplaySurvey.h"
 
 namespace zerazov {
 
