@@ -485,8 +485,10 @@ TEST_F(ManagedSettingsWindow, TheShortcutsPaneFollowsTheDisplaysFromOneShowToThe
     ASSERT_TRUE(key("alt+F4"));
     ASSERT_TRUE(waitUntil([&] { return !settingsWindow(*tree).has_value(); }, 5s)) << "the window did not close";
     ASSERT_EQ(server.setMonitors({{1920, 1080, 0, 0}}), std::nullopt);
-    // The pane lists what the program's own list holds when the window shows,
-    // so the window opens again only once the program has taken the change in.
+    // The program takes a change in a moment after the server made it and then
+    // builds its menu anew, closing one that is open (a click at once lost the
+    // keys typed into it): the menu is opened once the program has logged the
+    // displays there are now.
     ASSERT_TRUE(waitUntil([&] { return tessivar::testing::lastDisplayList(*tessivar).size() == 1; }, 5s))
         << "the program still lists " << tessivar::testing::lastDisplayList(*tessivar).size() << " displays";
     const auto icon2 = dockedIcon(*tree);
