@@ -266,6 +266,10 @@ TEST(CrashLogWriter, CustomDataReplacedDuringAWriteIsWhole) {
         EXPECT_EQ(written.result, ZZCRASH_ESUCCESS) << "write " << i;
         const auto report = decodedLog(written.bytes);
         ASSERT_TRUE(report);
+        // A thread the writer could not stop is listed without frames.
+        EXPECT_TRUE(std::any_of(report->threads().begin(), report->threads().end(),
+                                [](const auto& thread) { return thread.stackFrames().empty(); }))
+            << "write " << i << ": the thread was stopped after all";
         ASSERT_TRUE(report->customData());
         const std::string data(report->customData()->begin(), report->customData()->end());
         EXPECT_TRUE(std::find(std::begin(blocks), std::end(blocks), data) != std::end(blocks))
@@ -274,7 +278,7 @@ TEST(CrashLogWriter, CustomDataReplacedDuringAWriteIsWhole) {
     }
     writing.store(false);
     replacing.join();
-    EXPECT_EQ(overlapped, 3) << "the thread was stopped after all";
+    EXPECT_EQ(overlapped, 3) << "the data was replaced during too few writes";
 }
 
 // The top-level fields in the order the log has always had them.
