@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/UniqueFd.h"
 #include "Platform/Testing/TemporaryDirectory.h"
+#include "tests/EndToEnd/LoggedDisplays.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DesktopCommands.h"
 #include "tests/support/TessivarProcess.h"
@@ -18,6 +19,8 @@
 #include "tests/support/XorgDummyServer.h"
 
 using namespace std::chrono_literals;
+using tessivar::testing::kDisplaysChanged;
+using tessivar::testing::lastDisplayList;
 using tessivar::testing::PointerPosition;
 using tessivar::testing::pressKeys;
 using tessivar::testing::runXrandr;
@@ -25,18 +28,6 @@ using tessivar::testing::TessivarProcess;
 using tessivar::testing::waitUntil;
 
 namespace {
-
-constexpr const char* kDisplaysChanged = "🔄 显示器已变化";
-
-// The display list the program logged last, one "🖥️ 屏幕" line a display.
-std::vector<std::string> lastDisplayList(const TessivarProcess& tessivar) {
-    std::vector<std::string> list;
-    for (const auto& line : tessivar.lines()) {
-        if (line.find(kDisplaysChanged) != std::string::npos) list.clear();
-        if (line.find("🖥️ 屏幕 ") != std::string::npos) list.push_back(line.substr(line.find("屏幕 ")));
-    }
-    return list;
-}
 
 // Waits for the program to have logged `changes` display changes in all.
 bool waitForChanges(const TessivarProcess& tessivar, long changes) {

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/EndToEnd/LoggedDisplays.h"
 #include "tests/EndToEnd/Screenshots.h"
 #include "tests/EndToEnd/TwoDisplayDesktop.h"
 #include "tests/Platform/X11/HotKeys/CompetingClient.h"
@@ -485,7 +486,12 @@ TEST_F(ManagedSettingsWindow, TheShortcutsPaneFollowsTheDisplaysFromOneShowToThe
     ASSERT_TRUE(key("alt+F4"));
     ASSERT_TRUE(waitUntil([&] { return !settingsWindow(*tree).has_value(); }, 5s)) << "the window did not close";
     ASSERT_EQ(server.setMonitors({{1920, 1080, 0, 0}}), std::nullopt);
-    ASSERT_TRUE(tessivar->waitForLine("屏幕", 5s));
+    // The program takes a change in a moment after the server made it and then
+    // builds its menu anew, closing one that is open (a click at once lost the
+    // keys typed into it): the menu is opened once the program has logged the
+    // displays there are now.
+    ASSERT_TRUE(waitUntil([&] { return tessivar::testing::lastDisplayList(*tessivar).size() == 1; }, 5s))
+        << "the program still lists " << tessivar::testing::lastDisplayList(*tessivar).size() << " displays";
     const auto icon2 = dockedIcon(*tree);
     ASSERT_TRUE(icon2.has_value());
     window = openSettings(*icon2);

@@ -255,14 +255,21 @@ TEST(CrashLogWriter, CustomDataReplacedDuringAWriteIsWhole) {
         }
     });
     while (replaced.load() == 0) std::this_thread::yield();
-    // Each write waits out the stop deadline for the thread that never stops.
-    for (int i = 0; i < 3; ++i) {
+    // Each write waits out the stop deadline for the thread that never stops,
+    // which replaces the data meanwhile unless a busy machine leaves it no turn
+    // for that long: writes go on until three had it replace under them.
+    int overlapped = 0;
+    for (int i = 0; i < 30 && overlapped < 3; ++i) {
         const std::size_t before = replaced.load();
         const auto written = harness.write(segv.info());
+        if (replaced.load() > before) ++overlapped;
         EXPECT_EQ(written.result, ZZCRASH_ESUCCESS) << "write " << i;
-        EXPECT_GT(replaced.load(), before) << "the thread was stopped after all";
         const auto report = decodedLog(written.bytes);
         ASSERT_TRUE(report);
+        // A thread the writer could not stop is listed without frames.
+        EXPECT_TRUE(std::any_of(report->threads().begin(), report->threads().end(),
+                                [](const auto& thread) { return thread.stackFrames().empty(); }))
+            << "write " << i << ": the thread was stopped after all";
         ASSERT_TRUE(report->customData());
         const std::string data(report->customData()->begin(), report->customData()->end());
         EXPECT_TRUE(std::find(std::begin(blocks), std::end(blocks), data) != std::end(blocks))
@@ -271,6 +278,7 @@ TEST(CrashLogWriter, CustomDataReplacedDuringAWriteIsWhole) {
     }
     writing.store(false);
     replacing.join();
+    EXPECT_EQ(overlapped, 3) << "the data was replaced during too few writes";
 }
 
 // The top-level fields in the order the log has always had them.
