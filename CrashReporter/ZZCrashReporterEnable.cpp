@@ -150,7 +150,6 @@ bool ZZCrashReporter::installExceptionServer(ZZCrashReporterError* error) {
         return false;
     }
     zzcrash_crash_context* context = &zzcrash_shared_crash_context;
-    zzcrash_install_given_up_fault_reports(context);
     auto server = startExceptionServer(&previousMachPorts_, zzcrash_mach_exception_callback, context, error);
     if (!server) return false;
     machServer_ = server.release();

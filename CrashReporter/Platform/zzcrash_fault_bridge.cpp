@@ -26,7 +26,11 @@ constexpr std::int64_t memoryError = 10;
 constexpr std::int64_t breakpointTrap = 1;
 
 struct sigaction previousActions[NSIG];
-std::atomic<zzcrash_fault_given_up_callback> givenUpCallback{nullptr};
+// The signals whose handler of the program's gave a fault up: it put the
+// default action back (or ignores the signal), so that a fault of that signal
+// now ends the process as one without a handler does.
+std::atomic<bool> givenUpSignals[NSIG];
+static_assert(std::atomic<bool>::is_always_lock_free);
 zzcrash_spin_lock installing;
 bool installed = false;
 int installError = 0;
@@ -105,19 +109,32 @@ zzcrash_kern_return_t deliver(siginfo_t* info, ucontext_t* context, std::int32_t
     return answer;
 }
 
+void onFault(int signal, siginfo_t* info, void* context);
+
+// The bridge's own handler, on the alternate signal stack.
+struct sigaction bridgeAction() {
+    struct sigaction action {};
+    action.sa_sigaction = onFault;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    return action;
+}
+
 void onFault(int signal, siginfo_t* info, void* context) {
     const int savedErrno = errno;
     auto* machineContext = static_cast<ucontext_t*>(context);
     std::int32_t type = 0;
     std::int64_t codes[2] = {};
     const zzcrash_kern_return_t answer = deliver(info, machineContext, &type, codes);
-    // A server of this process refused the fault: it leaves its report to
-    // the moment the program's handler gives the fault up.
-    if (answer != ZZCRASH_KERN_SUCCESS && passOn(signal, info, context) && answer == ZZCRASH_KERN_FAILURE &&
-        givenUp(signal)) {
-        if (const zzcrash_fault_given_up_callback report = givenUpCallback.load())
-            report(info, machineContext, type, codes);
-        zzcrash_raise_with_default_action(signal);
+    // A server of this process refused the fault and the program's handler
+    // had it. When that handler gave it up, the faulting instruction runs
+    // again under the bridge: should it fault again, that fault goes the way
+    // of one without a handler, reported and ended by the default action;
+    // should the handler have mended it all the same, the program goes on.
+    if (answer != ZZCRASH_KERN_SUCCESS && passOn(signal, info, context) && givenUp(signal)) {
+        givenUpSignals[signal].store(true);
+        const struct sigaction action = bridgeAction();
+        sigaction(signal, &action, nullptr);
     }
     errno = savedErrno;
 }
@@ -125,10 +142,7 @@ void onFault(int signal, siginfo_t* info, void* context) {
 // A signal whose handler could not be installed keeps the one it had.
 int install() {
     for (const int signal : bridgedSignals) {
-        struct sigaction action {};
-        action.sa_sigaction = onFault;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        const struct sigaction action = bridgeAction();
         if (sigaction(signal, &action, &previousActions[signal]) != 0) return errno;
     }
     return 0;
@@ -146,10 +160,8 @@ bool zzcrash_fault_bridge_install() {
     return installed;
 }
 
-void zzcrash_fault_bridge_on_given_up(zzcrash_fault_given_up_callback callback) { givenUpCallback.store(callback); }
-
 bool zzcrash_fault_bridge_passes_on(int signal) {
-    if (signal <= 0 || signal >= NSIG) return false;
+    if (signal <= 0 || signal >= NSIG || givenUpSignals[signal].load()) return false;
     const struct sigaction& previous = previousActions[signal];
     return (previous.sa_flags & SA_SIGINFO) || (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN);
 }

@@ -21,20 +21,6 @@ inline constexpr std::int64_t ZZCRASH_FAULT_REPLY_TIMEOUT_MS = 10'000;
 // False (errno set) when one cannot be installed. Not for the crash path.
 [[nodiscard]] bool zzcrash_fault_bridge_install();
 
-// Called on a faulting thread whose fault the handler installed before the
-// bridge gave up: a server of this process answered that it does not take
-// the fault, that handler ran and returned with the signal's default action
-// (or ignoring it) in place, so that the fault comes again to end the
-// process. The report of such a fault is written here, on the way to the
-// default action, and never for a fault the handler mends (returning with
-// the bridge's handler in place, or jumping out of it). `type` and `codes`
-// are the exception the fault was sent as. When the callback returns the
-// process ends by the signal's default action. Async-signal-safe, like the
-// function given.
-using zzcrash_fault_given_up_callback = void (*)(siginfo_t* info, ucontext_t* context, std::int32_t type,
-                                                 const std::int64_t codes[2]);
-void zzcrash_fault_bridge_on_given_up(zzcrash_fault_given_up_callback callback);
-
 // Whether a fault of `signal` that the exception's answer does not take
 // goes on to a handler the program installed before the bridge (which may
 // mend it) rather than to the default action. Async-signal-safe.

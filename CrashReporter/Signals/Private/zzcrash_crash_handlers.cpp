@@ -24,10 +24,6 @@ std::atomic<pid_t> reportWriter{0};
 std::atomic<bool> reportWritten{false};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
 
-// The context the report of a fault given up by the program's handler is
-// written from.
-zzcrash_crash_context* givenUpFaultContext = nullptr;
-
 std::atomic<bool> uncaughtExceptionSeen{false};
 zzcrash_crash_context* uncaughtExceptionContext = nullptr;
 std::terminate_handler previousTerminateHandler = nullptr;
@@ -56,13 +52,12 @@ void callTheApplication(zzcrash_error_t written, siginfo_t* info, ucontext_t* co
 }
 
 // The report of a crash on the crashed thread itself, from the registers of
-// its signal context; `mach` is the exception the fault was sent as, if any.
-void writeReport(zzcrash_crash_context* context, siginfo_t* info, ucontext_t* signalContext,
-                 const zzcrash_log_mach_signal_info* mach) {
+// its signal context.
+void writeReport(zzcrash_crash_context* context, siginfo_t* info, ucontext_t* signalContext) {
     zzcrash_async_thread_state state;
     zzcrash_async_thread_state_from_mcontext(&state, &signalContext->uc_mcontext);
     const zzcrash_log_bsd_signal_info bsd = zzcrash_log_bsd_signal_info_from(info);
-    const zzcrash_log_signal_info signal{&bsd, mach};
+    const zzcrash_log_signal_info signal{&bsd, nullptr};
     callTheApplication(zzcrash_write_report(context, zzcrash_thread_self(), &state, &signal), info, signalContext);
 }
 
@@ -114,7 +109,7 @@ void zzcrash_crash_handlers_set_callbacks(const ZZCrashReporterCallbacks* callba
 bool zzcrash_signal_handler_callback(int, siginfo_t* info, ucontext_t* context, void* crash_context,
                                      const zzcrash_signal_handler_next*) {
     if (!claimTheReport()) return false;
-    writeReport(static_cast<zzcrash_crash_context*>(crash_context), info, context, nullptr);
+    writeReport(static_cast<zzcrash_crash_context*>(crash_context), info, context);
     reportWritten.store(true, std::memory_order_seq_cst);
     return false;
 }
@@ -132,9 +127,9 @@ zzcrash_kern_return_t zzcrash_mach_exception_callback(pid_t task, zzcrash_thread
     // the signal the kernel delivered, as the signal mode does.
     if (const siginfo_t* delivered = zzcrash_fault_signal_of(thread)) info = *delivered;
     // A handler of the program's gets the fault next and may mend it: the
-    // fault is reported only when that handler gives it up, on the way to
-    // the default action (zzcrash_install_given_up_fault_reports). A mended fault
-    // stops no thread and leaves nothing on the disk.
+    // fault is reported only when that handler gives it up and the fault
+    // comes again, as one without a handler (zzcrash_fault_bridge.h). A
+    // mended fault stops no thread and leaves nothing on the disk.
     if (zzcrash_fault_bridge_passes_on(info.si_signo) || !claimTheReport()) return ZZCRASH_KERN_FAILURE;
     writeExceptionReport(context, thread, exception, codes, code_count, &info);
     reportWritten.store(true, std::memory_order_seq_cst);
@@ -142,17 +137,6 @@ zzcrash_kern_return_t zzcrash_mach_exception_callback(pid_t task, zzcrash_thread
     // goes on, to its signal.
     zzcrash_log_writer_release_thread(&context->writer, thread);
     return ZZCRASH_KERN_FAILURE;
-}
-
-void zzcrash_install_given_up_fault_reports(zzcrash_crash_context* context) {
-    givenUpFaultContext = context;
-    zzcrash_fault_bridge_on_given_up(
-        [](siginfo_t* info, ucontext_t* signalContext, std::int32_t type, const std::int64_t codes[2]) {
-            if (!claimTheReport()) return;
-            const zzcrash_log_mach_signal_info mach{type, codes, 2};
-            writeReport(givenUpFaultContext, info, signalContext, &mach);
-            reportWritten.store(true, std::memory_order_seq_cst);
-        });
 }
 
 void zzcrash_install_uncaught_exception_handler(zzcrash_crash_context* context) {

@@ -31,16 +31,11 @@ bool zzcrash_signal_handler_callback(int signal, siginfo_t* info, ucontext_t* co
 // threads stopped until it ends. The report names the signal the kernel
 // delivered. A fault that a handler of the program's is to get next is
 // answered failure at once, unreported: it is reported only if that handler
-// gives it up (zzcrash_install_given_up_fault_reports). Allocates nothing.
+// gives it up and the fault comes again, as one without a handler
+// (zzcrash_fault_bridge.h). Allocates nothing.
 zzcrash_kern_return_t zzcrash_mach_exception_callback(pid_t task, zzcrash_thread_t thread, std::int32_t exception,
                                                       const std::int64_t* codes, std::uint32_t code_count,
                                                       void* crash_context);
-
-// Has the report of a fault that the exception server left to a handler of
-// the program's written when that handler gives the fault up (it returns
-// with the default action in place), on the faulting thread, from the
-// context's writer; a fault it mends is never reported.
-void zzcrash_install_given_up_fault_reports(zzcrash_crash_context* context);
 
 // Records the exception that reaches std::terminate in the context's writer
 // (the first only), then lets the handler that was there before end the

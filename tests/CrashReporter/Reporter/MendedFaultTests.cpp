@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -41,13 +42,31 @@ sigjmp_buf pastTheMendedFault;
 // What the program's handler does with the fault: jumps out of it, puts the
 // default action back and returns, or returns from a handler installed for
 // one delivery only (SA_RESETHAND), for the fault to come again and end the
-// process.
-enum class Handler { mends, givesUp, givesUpOnce };
+// process; or it makes the page accessible and returns, from a handler of one
+// delivery or after putting the default action back, so that the fault does
+// not come again.
+enum class Handler { mends, givesUp, givesUpOnce, repairsOnce, repairsAndPutsTheDefaultBack };
 Handler programsHandler = Handler::mends;
+void* guardedPage = nullptr;
+
+bool installedForOneDelivery(Handler handler) {
+    return handler == Handler::givesUpOnce || handler == Handler::repairsOnce;
+}
+bool repairs(Handler handler) {
+    return handler == Handler::repairsOnce || handler == Handler::repairsAndPutsTheDefaultBack;
+}
 
 void onFaultOfTheProgram(int, siginfo_t*, void*) {
     if (programsHandler == Handler::mends) siglongjmp(pastTheMendedFault, 1);
-    if (programsHandler == Handler::givesUp) signal(SIGSEGV, SIG_DFL);
+    if (programsHandler == Handler::givesUp || programsHandler == Handler::repairsAndPutsTheDefaultBack)
+        signal(SIGSEGV, SIG_DFL);
+    if (repairs(programsHandler))
+        mprotect(guardedPage, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_READ | PROT_WRITE);
+}
+
+// A fault at `address`, which the program's handler jumps out of or mends.
+void faultAt(std::uintptr_t address) {
+    if (sigsetjmp(pastTheMendedFault, 1) == 0) tessivar_crash_child_write_at(address);
 }
 
 int faultUnderTheProgramsHandler(const fs::path& base, Handler handler, End end) {
@@ -55,12 +74,17 @@ int faultUnderTheProgramsHandler(const fs::path& base, Handler handler, End end)
     programsHandler = handler;
     struct sigaction action {};
     action.sa_sigaction = onFaultOfTheProgram;
-    action.sa_flags = SA_SIGINFO | (handler == Handler::givesUpOnce ? SA_RESETHAND : 0);
+    action.sa_flags = SA_SIGINFO | (installedForOneDelivery(handler) ? SA_RESETHAND : 0);
     sigemptyset(&action.sa_mask);
     if (sigaction(SIGSEGV, &action, nullptr) != 0) return 1;
     ZZCrashReporter reporter = reporterIn(base, 1);
     if (!reporter.enableCrashReporter()) return 1;
-    if (sigsetjmp(pastTheMendedFault, 1) == 0) tessivar_crash_child_write_at(0x28);
+    if (repairs(handler)) {
+        guardedPage = mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (guardedPage == MAP_FAILED) return 1;
+    }
+    faultAt(repairs(handler) ? reinterpret_cast<std::uintptr_t>(guardedPage) : 0x28);
     switch (end) {
     case End::sigterm: raise(SIGTERM); return 2;
     case End::underscoreExit: _exit(0);
@@ -130,10 +154,6 @@ TEST(MendedFault, LeavesNoReportHoweverTheProcessEndsAndKeepsAnEarlierRunsReport
     }
 }
 
-void mendOneFault() {
-    if (sigsetjmp(pastTheMendedFault, 1) == 0) tessivar_crash_child_write_at(0x28);
-}
-
 // The state letter of a thread of this process ('S': asleep in a call).
 char threadState(pid_t thread) {
     std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
@@ -166,7 +186,7 @@ int pollAcrossMendedFaults(const fs::path& base) {
     });
     const bool asleep = tessivar::testing::waitUntil(
         [&] { return sleeper.load() != 0 && threadState(sleeper.load()) == 'S'; }, std::chrono::seconds(30));
-    for (int i = 0; i < mendedFaults; ++i) mendOneFault();
+    for (int i = 0; i < mendedFaults; ++i) faultAt(0x28);
     if (write(wake[1], "x", 1) != 1) return 1;
     thread.join();
     if (!asleep) return 2;
@@ -212,6 +232,24 @@ TEST(MendedFault, AFaultTheHandlerGivesUpIsReportedWithItsException) {
             std::chrono::seconds(60));
         ASSERT_TRUE(result.ended) << "hung";
         checkGivenUpReport(result, base);
+    }
+}
+
+// A handler that makes the page accessible and returns mended the fault, even
+// with the default action in place by then: the instruction runs again and
+// the program goes on, as it would without the reporter.
+TEST(MendedFault, AFaultRepairedInPlaceIsNoCrashWhateverActionTheHandlerLeaves) {
+    for (const Handler handler : {Handler::repairsOnce, Handler::repairsAndPutsTheDefaultBack}) {
+        SCOPED_TRACE(handler == Handler::repairsOnce ? "a handler of one delivery" : "default action put back");
+        const fs::path base = tessivar::testing::emptyReportFolder("crash-child-repaired");
+        const ZZCrashReporter nextLaunch = reporterIn(base, 0);
+        const auto result = tessivar::testing::runForked(
+            [&](int) { return faultUnderTheProgramsHandler(base, handler, End::underscoreExit); },
+            std::chrono::seconds(60));
+        ASSERT_TRUE(result.ended) << "hung";
+        EXPECT_TRUE(result.exitedWith(0)) << "wait status " << result.status;
+        EXPECT_FALSE(nextLaunch.hasPendingCrashReport());
+        fs::remove_all(base);
     }
 }
 
