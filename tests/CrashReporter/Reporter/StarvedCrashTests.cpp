@@ -26,6 +26,13 @@ using tessivar::testing::reporterIn;
 
 constexpr int exhausted = 3;  // the child could not run out of descriptors
 
+// A function of the program's own, not exported: its name is only in the
+// file's symbol table, which the crash opens the file to read.
+__attribute__((noinline)) void crashAtTheBadAddress() {
+    tessivar_crash_child_write_at(0x18);
+    asm volatile("");
+}
+
 }  // namespace
 
 // Opens descriptors until there are none left, then writes through a bad address.
@@ -34,7 +41,7 @@ extern "C" __attribute__((noinline, visibility("default"))) int tessivar_crash_c
     if (setrlimit(RLIMIT_NOFILE, &few) != 0) return exhausted;
     while (open("/dev/null", O_RDONLY) >= 0) {}
     if (errno != EMFILE) return exhausted;
-    tessivar_crash_child_write_at(0x18);
+    crashAtTheBadAddress();
     asm volatile("");
     return 0;
 }
@@ -65,7 +72,8 @@ TEST(StarvedCrash, AProcessOutOfDescriptorsIsReportedAndEndsByItsSignal) {
                                           [](const auto& thread) { return thread.crashed(); });
         ASSERT_NE(crashed, report->threads().end());
         const auto names = tessivar::testing::symbolNames(*crashed);
-        for (const char* function : {"tessivar_crash_child_write_at", "tessivar_crash_child_out_of_descriptors"})
+        for (const char* function : {"tessivar_crash_child_write_at", "_ZN12_GLOBAL__N_120crashAtTheBadAddressEv",
+                                     "tessivar_crash_child_out_of_descriptors"})
             EXPECT_NE(std::find(names.begin(), names.end(), function), names.end()) << function;
         fs::remove_all(base);
     }

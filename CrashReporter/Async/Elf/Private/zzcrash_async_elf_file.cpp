@@ -8,9 +8,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
+
 namespace zzcrash::ZZ::async {
 
-elf_file::elf_file(const char* path) : fd_(path && path[0] ? open(path, O_RDONLY | O_CLOEXEC) : -1) {}
+// An image's file is opened in a crash too (its symbols, its .debug_frame): a
+// process out of descriptors spends the reserve for it.
+elf_file::elf_file(const char* path)
+    : fd_(path && path[0] ? zzcrash_with_descriptor_room([path] { return open(path, O_RDONLY | O_CLOEXEC); }) : -1) {}
 
 elf_file::~elf_file() {
     if (fd_ >= 0) close(fd_);
