@@ -124,11 +124,17 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
                      "[ZZCrashReporter] Every real-time signal has a handler of the program's: crash "
                      "reports will hold the other threads by their ids only\n");
     const unsigned type = config_.signalHandlerType();
-    if (type == ZZCrashReporterConfig::signalHandlerTypeBSD && !installSignalHandlers(crashSignals, context, error))
+    const bool installed =
+        type == ZZCrashReporterConfig::signalHandlerTypeBSD
+            ? installSignalHandlers(crashSignals, context, error)
+            : type != ZZCrashReporterConfig::signalHandlerTypeMach ||
+                  (installSignalHandlers(abortSignal, context, error) && installExceptionServer(error));
+    if (!installed) {
+        // A handler installed before the failure finds no folder to write into.
+        context->report_folder = -1;
+        close(folder);
         return false;
-    if (type == ZZCrashReporterConfig::signalHandlerTypeMach &&
-        (!installSignalHandlers(abortSignal, context, error) || !installExceptionServer(error)))
-        return false;
+    }
     if (config_.shouldRegisterUncaughtExceptionHandler()) zzcrash_install_uncaught_exception_handler(context);
     // After the handlers, so that the exception server's thread is among the
     // threads covered. A thread left without a stack is no reason to refuse

@@ -123,8 +123,12 @@ void adopt(zzcrash_async_image_list* list, const ChainObject& object) {
         return;
     late->record.name = late->name;
     zzcrash_async_elf_find_frame_sections(&late->record);
-    if (zzcrash_async_image_list_adopt(list, &late->record.image))
-        lateImagesUsed.store(slot + 1, std::memory_order_relaxed);
+    if (!zzcrash_async_image_list_adopt(list, &late->record.image)) {
+        // The slot is taken again by the next library: its mapping goes now.
+        zzcrash_async_elf_release_frame_sections(&late->record);
+        return;
+    }
+    lateImagesUsed.store(slot + 1, std::memory_order_relaxed);
 }
 
 // The loader's own record, as it gave it to the program in DT_DEBUG: a
