@@ -29,12 +29,15 @@ void holdStopSignal(bool held) {
     pthread_sigmask(held ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
-// Threads that take the stop signal one after another, each a little over half
-// the timeout after the one before it answered: together they answer long past
-// one timeout, but never a whole timeout apart.
+// Threads that take the stop signal one after another, each a fifth of the
+// timeout after the one before it answered (the sleep paces them: load only
+// makes a turn longer, and a turn would have to stall four fifths of the
+// timeout to miss). The last takes it only once the stop's first deadline has
+// passed, so that it answers past one timeout while the others kept answering
+// all along, never a whole timeout apart.
 class ThreadsAnsweringInTurn {
 public:
-    static constexpr int count = 3;
+    static constexpr int count = 6;
     static constexpr std::int64_t timeoutMs = 1000;
 
     ThreadsAnsweringInTurn() {
@@ -42,12 +45,16 @@ public:
             threads_.emplace_back([this, turn] {
                 holdStopSignal(true);
                 ids_[turn] = zzcrash_thread_self();
-                waitUntil([&] { return stopping_.load(); }, std::chrono::seconds(5), pollEvery);
+                waitUntil([&] { return answering_.load(); }, std::chrono::seconds(5), pollEvery);
                 if (turn > 0) {
                     waitUntil([&] { return zzcrash_thread_stopped_context(ids_[turn - 1]) != nullptr; },
                               std::chrono::seconds(5), pollEvery);
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                if (turn == count - 1) {
+                    waitUntil([&] { return Clock::now() > firstDeadline_; }, std::chrono::seconds(5), pollEvery);
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs / 5));
+                }
                 holdStopSignal(false);
             });
         }
@@ -55,7 +62,7 @@ public:
                   std::chrono::seconds(5), pollEvery);
     }
     ~ThreadsAnsweringInTurn() {
-        stopping_ = true;
+        answering_ = true;
         for (auto& thread : threads_) thread.join();
     }
 
@@ -68,12 +75,17 @@ public:
         return list;
     }
     zzcrash_thread_t last() const { return ids_[count - 1]; }
-    void beginAnswering() { stopping_ = true; }
+    // Called just before the stop is asked for: its first deadline is a
+    // timeout from now.
+    void stopBegins() { firstDeadline_ = Clock::now() + std::chrono::milliseconds(timeoutMs); }
+    void beginAnswering() { answering_ = true; }
 
 private:
+    using Clock = std::chrono::steady_clock;
     std::vector<std::thread> threads_;
     std::atomic<zzcrash_thread_t> ids_[count]{};
-    std::atomic<bool> stopping_{false};
+    std::atomic<bool> answering_{false};
+    Clock::time_point firstDeadline_{};
 };
 
 TEST(ThreadStopperAnswerOrder, TheFirstListedThreadAnsweringLastIsWaitedForWhileOthersKeepAnswering) {
@@ -82,6 +94,7 @@ TEST(ThreadStopperAnswerOrder, TheFirstListedThreadAnsweringLastIsWaitedForWhile
         SCOPED_TRACE(oneByOne ? "each awaited in list order" : "all awaited at once");
         ThreadsAnsweringInTurn threads;
         const auto list = threads.lastListedFirst();
+        threads.stopBegins();
         ASSERT_EQ(zzcrash_threads_request_stop(&list, zzcrash_thread_self(), ThreadsAnsweringInTurn::timeoutMs),
                   ThreadsAnsweringInTurn::count);
         threads.beginAnswering();
