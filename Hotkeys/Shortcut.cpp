@@ -28,6 +28,12 @@ std::optional<std::int64_t> integerMember(const nlohmann::json& object, const ch
     return it->get<std::int64_t>();
 }
 
+// A key's text after its modifiers: a special key's name, else the character
+// it types, capitalised.
+std::string describeKey(ModifierFlags modifiers, std::optional<SpecialKey> special, std::string_view character) {
+    return modifiers.describe(special ? presentableDescription(*special) : capitalized(character));
+}
+
 }  // namespace
 
 Shortcut::Shortcut(Key key, ModifierFlags modifiers)
@@ -48,15 +54,11 @@ std::optional<Shortcut> Shortcut::fromKeyEvent(bool isKeyDownOrUp, std::int64_t 
 std::optional<Shortcut> Shortcut::fromName(const Name& name) { return getShortcut(name); }
 
 std::string Shortcut::description() const {
-    if (const auto special = specialKey(carbonKeyCode)) return modifiers().describe(presentableDescription(*special));
-    return modifiers().describe(capitalized(keyToCharacter().value_or(kUnknownCharacter)));
+    return describeKey(modifiers(), specialKey(carbonKeyCode), keyToCharacter().value_or(kUnknownCharacter));
 }
 
 std::string Shortcut::describeKeyEquivalent(std::string_view keyEquivalent, ModifierFlags modifiers) {
-    if (const auto special = specialKeyWithKeyEquivalent(keyEquivalent)) {
-        return modifiers.describe(presentableDescription(*special));
-    }
-    return modifiers.describe(capitalized(keyEquivalent));
+    return describeKey(modifiers, specialKeyWithKeyEquivalent(keyEquivalent), keyEquivalent);
 }
 
 std::optional<std::string> Shortcut::keyEquivalent() const {
