@@ -18,8 +18,9 @@ namespace tessivar {
 namespace {
 constexpr double kOnboardingDelaySeconds = 0.3;
 
+// Origin and size both in points, as the jump's lines give the pointer's place.
 std::string describeScreen(std::size_t index, const platform::Screen& screen) {
-    const auto& frame = screen.frame;
+    const auto& frame = screen.pointFrame;
     return "🖥️ 屏幕 " + std::to_string(index + 1) + ": " + screen.localizedName + " (" +
            platform::formatDouble(frame.minX()) + ", " + platform::formatDouble(frame.minY()) + ", " +
            platform::formatDouble(frame.size.width) + " × " + platform::formatDouble(frame.size.height) + ", 缩放 " +

@@ -42,6 +42,14 @@ std::vector<ScreenCandidate> candidatesOf(const QList<QScreen*>& screens) {
     return candidates;
 }
 
+// Qt scales a display about its top-left corner, which stays at its pixel
+// position: that corner in points is its position over the scale, on whole
+// points as Qt gives the size.
+QRect inPoints(const QScreen& screen) {
+    const QRect geometry = screen.geometry();
+    return {geometry.topLeft() / screen.devicePixelRatio(), geometry.size()};
+}
+
 // Wayland compositors do not let clients warp the pointer.
 bool canWarpPointer(const QList<QScreen*>& screens) {
     return !screens.isEmpty() && !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -127,7 +135,7 @@ QtDesktop::Snapshot QtDesktop::takeSnapshot() {
     taken.screens.reserve(static_cast<std::size_t>(numbered.size()));
     for (const QScreen* screen : numbered) {
         taken.screens.push_back({displayIDOf(screen), localizedNameOf(screen), taken.space.toGlobal(screen->geometry()),
-                                 screen->devicePixelRatio()});
+                                 screen->devicePixelRatio(), taken.space.toGlobal(inPoints(*screen))});
     }
     return taken;
 }

@@ -52,7 +52,7 @@ public:
 
 // A screen with a display id and a name, frame in global coordinates.
 inline Screen makeScreen(DisplayID id, const char* name, Rect frame, double scale = 1.0) {
-    return Screen{id, name, frame, scale};
+    return Screen{id, name, frame, scale, frame};
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Platform/Testing/TemporaryDirectory.h"
+#include "tests/EndToEnd/LoggedDisplays.h"
 #include "tests/support/TessivarProcess.h"
 #include "tests/support/X11Requirement.h"
 #include "tests/support/XServerProcess.h"
@@ -49,6 +50,24 @@ TEST(TessivarProgram, LaunchesListsTheDisplaysAndQuitsCleanlyOnSigterm) {
     const int status = tessivar.terminate();
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// At one and a half times the scale Qt keeps each display's top-left corner
+// at its pixel position; the list gives it in points, as the size: the
+// displays lie side by side there, bottoms aligned as the monitors are.
+TEST(TessivarProgram, AtOneAndAHalfTheDisplayListIsInPointsOnly) {
+    tessivar::testing::XorgDummyServer server;
+    if (auto error = server.start({{1920, 1080, 1280, 0}, {1280, 800, 0, 0}, {1280, 800, 3200, 280}}))
+        TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    setenv("QT_SCALE_FACTOR", "1.5", 1);
+    tessivar::testing::TessivarProcess tessivar(TESSIVAR_BINARY, server.displayName());
+    unsetenv("QT_SCALE_FACTOR");
+    ASSERT_TRUE(tessivar.waitForLine("🖥️ 屏幕 3: ", 15s)) << "launch log never completed";
+    EXPECT_EQ(tessivar::testing::lastDisplayList(tessivar),
+              (std::vector<std::string>{"屏幕 1: DUMMY0 (853.0, 0.0, 1280.0 × 720.0, 缩放 1.5)",
+                                        "屏幕 2: DUMMY1 (0.0, 187.0, 853.0 × 533.0, 缩放 1.5)",
+                                        "屏幕 3: DUMMY2 (2133.0, 0.0, 853.0 × 533.0, 缩放 1.5)"}));
+    EXPECT_EQ(tessivar.terminate(), 0);
 }
 
 // A second launch in the same session would find every hot key taken, show a

@@ -18,6 +18,7 @@
 #include "tests/EndToEnd/Screenshots.h"
 #include "tests/EndToEnd/TwoDisplayDesktop.h"
 #include "tests/support/OpenboxSession.h"
+#include "tests/support/SystemTrayPanel.h"
 #include "tests/support/TessivarProcess.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/X11ScreenProbe.h"
@@ -513,6 +514,124 @@ void ManagedFirstLaunch::watchSwitchFade(std::size_t& fading, std::size_t& pictu
         fading += seen ? 1 : 0;
     }
     pictured = frames.size();
+    EXPECT_EQ(tessivar.terminate(), 0);
+}
+
+// A 1280 x 800 display, the program at twice the scale, and a panel along its
+// bottom that keeps its band: 640 x 387 points, less than the onboarding's
+// 460, so its pages scroll between the header and the buttons.
+struct FirstLaunchAboveAPanel : ManagedFirstLaunch {
+    static constexpr int kScale = 2;
+
+    void SetUp() override {
+        setenv("QT_SCALE_FACTOR", "2", 1);
+        ManagedFirstLaunch::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_EQ(server.setMonitors({{1280, 800, 0, 0}}), std::nullopt);
+        tray.emplace(server.displayName(),
+                     std::vector<std::string>{"--SetDockType", "true", "--SetPartialStrut", "true"});
+        ASSERT_EQ(tray->start(), std::nullopt);
+    }
+    void TearDown() override { unsetenv("QT_SCALE_FACTOR"); }
+
+    // The onboarding as wide as the display.
+    std::optional<WindowFacts> window() const {
+        for (const auto& w : tree->windows()) {
+            if (w.viewable && w.className == "tessivar" && !w.overrideRedirect && w.width == 1280) return w;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<tessivar::testing::SystemTrayPanel> tray;
+};
+
+bool isSuccessGreen(std::uint32_t pixel) {
+    const int red = static_cast<int>((pixel >> 16) & 0xff);
+    const int green = static_cast<int>((pixel >> 8) & 0xff);
+    const int blue = static_cast<int>(pixel & 0xff);
+    return green - red > 50 && green - blue > 30;
+}
+
+bool isDarkText(std::uint32_t pixel) { return tessivar::testing::Screenshots::luminance(pixel) < 0.1; }
+
+// The rows between two rows of the window where the middle half of it (a
+// page's text, not the scroll bar at its side) has a pixel of that kind.
+std::vector<int> rowsWith(const ScreenGrab& window, int fromRow, int toRow, bool (*kind)(std::uint32_t)) {
+    std::vector<int> rows;
+    for (int row = fromRow; row < toRow; ++row) {
+        for (int column = window.width / 4; column < window.width * 3 / 4; ++column) {
+            if (!kind(window.pixels[static_cast<std::size_t>(row * window.width + column)])) continue;
+            rows.push_back(row);
+            break;
+        }
+    }
+    return rows;
+}
+
+// The centre, in root coordinates, of the pure white between two rows: the
+// launch switch's knob on the second step.
+std::optional<PointerPosition> whiteKnob(const ScreenGrab& window, int fromRow, int toRow) {
+    long x = 0, y = 0, count = 0;
+    for (int row = fromRow; row < toRow; ++row) {
+        for (int column = 0; column < window.width; ++column) {
+            if ((window.pixels[static_cast<std::size_t>(row * window.width + column)] & 0xFFFFFFu) != 0xFFFFFFu)
+                continue;
+            x += column;
+            y += row;
+            ++count;
+        }
+    }
+    if (count < 100) return std::nullopt;
+    return PointerPosition{window.x + static_cast<int>(x / count), window.y + static_cast<int>(y / count)};
+}
+
+// A line that a click brings comes into view whole, above the bottom bar, as
+// the page scrolls to it: the badge's text under its check mark once launch
+// at login is on, the green line that tells of the test jump.
+TEST_F(FirstLaunchAboveAPanel, TheLinesAClickBringsComeIntoView) {
+    ASSERT_TRUE(observer->warpPointer({300, 300}));
+    tessivar::testing::TessivarProcess tessivar(TESSIVAR_BINARY, server.displayName(),
+                                                [](const std::filesystem::path&) {});
+    std::optional<WindowFacts> shown;
+    ASSERT_TRUE(waitUntil([&] { return (shown = window()).has_value(); }, 15s)) << "no onboarding window";
+    const int pageTop = kPageTop * kScale;
+    const int pageBottom = shown->height - (kHeight - kBottomBarTop) * kScale;
+    ASSERT_LT(pageBottom - pageTop, (kBottomBarTop - kPageTop) * kScale) << "the page has all its room";
+    const auto bottomBar = hasButtonIn(pageBottom, shown->height);
+    // Whether rows of a kind lie below `below`, ending above the bottom bar.
+    const auto wholeLine = [&](const std::vector<int>& rows, int below, int leastRows) {
+        const auto count = std::count_if(rows.begin(), rows.end(), [&](int row) { return row > below; });
+        return count >= leastRows && rows.back() < pageBottom - 1;
+    };
+
+    ScreenGrab step = settledGrab(*probe, *shown, nullptr, bottomBar);
+    ASSERT_TRUE(accentButton(step, pageBottom, shown->height));
+    press(*accentButton(step, pageBottom, shown->height));
+    step = settledGrab(*probe, *shown, &step, bottomBar);
+    const auto knob = whiteKnob(step, pageTop, pageBottom);
+    ASSERT_TRUE(knob) << "no launch switch on the second step";
+    press(*knob);
+    step = settledGrab(*probe, *shown, &step, [&](const ScreenGrab& grab) {
+        return !rowsWith(grab, pageTop, pageBottom, isSuccessGreen).empty();
+    });
+    saveScreenshot(step, "onboarding-scale2-panel-switched-on.png");
+    const auto mark = rowsWith(step, pageTop, pageBottom, isSuccessGreen);
+    ASSERT_FALSE(mark.empty()) << "no check mark";
+    EXPECT_TRUE(wholeLine(rowsWith(step, pageTop, pageBottom, isDarkText), mark.back(), 8 * kScale))
+        << "the badge's text is not whole under its check mark";
+
+    press(*accentButton(step, pageBottom, shown->height));
+    step = settledGrab(*probe, *shown, &step, hasButtonIn(pageTop, pageBottom));
+    const auto test = accentButton(step, pageTop, pageBottom);
+    ASSERT_TRUE(test) << "no test button on the last step";
+    ASSERT_TRUE(rowsWith(step, pageTop, pageBottom, isSuccessGreen).empty());
+    press(*test);
+    step = settledGrab(*probe, *shown, &step, [&](const ScreenGrab& grab) {
+        return !rowsWith(grab, pageTop, pageBottom, isSuccessGreen).empty();
+    });
+    saveScreenshot(step, "onboarding-scale2-panel-jumped.png");
+    EXPECT_TRUE(wholeLine(rowsWith(step, pageTop, pageBottom, isSuccessGreen), pageTop, 6 * kScale))
+        << "the line that tells of the jump is not whole in view";
     EXPECT_EQ(tessivar.terminate(), 0);
 }
 

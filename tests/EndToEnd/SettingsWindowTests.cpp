@@ -777,4 +777,44 @@ TEST_F(PanelOnScaledDisplays, TheSettingsWindowLeavesThePanelInSight) {
         << "settings " << describe(framed->frame) << ", panel " << describe(*bar);
 }
 
+// Six 1280 x 800 displays side by side at twice the scale, the panel along
+// the bottom of the first: the settings window there is cut to 640 x 387
+// points, less its frame, and the Shortcuts pane's last row lies partly below
+// its visible part.
+struct PanelOnSixScaledDisplays : PanelOnScaledDisplays {
+    void arrangeDisplays() override {
+        std::vector<tessivar::testing::MonitorGeometry> six;
+        for (int x = 0; x < 6 * 1280; x += 1280) six.push_back({1280, 800, x, 0});
+        ASSERT_EQ(server.setMonitors(six), std::nullopt);
+        scale = 2;
+        setenv("QT_SCALE_FACTOR", "2", 1);
+    }
+};
+
+// A click into the top edge of a field that shows only in part records, and
+// the field comes into view whole, the prompt that says so with it.
+TEST_F(PanelOnSixScaledDisplays, AShortcutFieldClickedWhereItShowsInPartComesIntoViewAndRecords) {
+    const auto icon = launch();
+    ASSERT_TRUE(icon.has_value()) << "the program did not dock or listen";
+    const auto window = openShortcutsPane(*icon);
+    ASSERT_TRUE(window.has_value()) << "no settings window with the keyboard";
+    const auto frames = fields(*window);
+    ASSERT_FALSE(frames.empty()) << "no shortcut fields";
+    const int bottomEdge = window->y + window->height - 1;
+    ASSERT_GE(frames.back().bottom, bottomEdge - 1) << "the last field shows whole";
+    const auto lastFieldWhole = [&] {
+        const auto now = fieldFrames(probe->grab(window->x, window->y, window->width, window->height));
+        return now.size() == 6 && now.back().bottom < bottomEdge - 4;
+    };
+
+    pointer->click(frames.back().centre().x, frames.back().top + 2, 40ms);
+    EXPECT_TRUE(waitUntil(lastFieldWhole, 5s)) << "the field that records stays cut off";
+    tessivar::testing::Screenshots::save(tessivar::testing::Screenshots::settledGrab(*probe, *window),
+                                         "settings-scale2-panel-recording.png");
+    ASSERT_TRUE(key("ctrl+alt+k"));
+    EXPECT_TRUE(waitUntil([&] { return storedShortcut(*tessivar, "Hotkeys_jumpToScreen6") == controlOption(40); }, 5s))
+        << "stored: " << storedShortcut(*tessivar, "Hotkeys_jumpToScreen6");
+    EXPECT_EQ(tessivar->terminate(), 0);
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "Platform/Testing/FakeLoginItem.h"
 #include "Platform/Testing/FakeNativeKeyTranslator.h"
 #include "Platform/Testing/FakeWorkArea.h"
+#include "Tessivar/AppDefaults.h"
 #include "Tessivar/Onboarding/OnboardingWindow.h"
 #include "Tessivar/Onboarding/Private/HeroIcon.h"
 #include "Tessivar/Onboarding/Private/JumpTestPage.h"
@@ -32,6 +33,7 @@
 #include "Tessivar/Onboarding/Private/SwitchToggle.h"
 #include "Tessivar/ScreenJumpNames.h"
 #include "Tessivar/Settings/Private/SettingsView.h"
+#include "Tessivar/Settings/Private/ShortcutSettingsView.h"
 #include "Tessivar/Settings/SettingsWindowController.h"
 #include "Tessivar/StatusMenu/SymbolIcons.h"
 #include "Tessivar/Windows/QtAppWindows.h"
@@ -425,44 +427,112 @@ TEST_F(OnboardingWindowTest, ThePagesNameTheKeysAsAPcKeyboardDoes) {
     }
 }
 
-// The request goes before the settings open, so the new settings window comes
-// up on the Shortcuts pane; the onboarding closes, not completed.
-// Whether `widget` lies whole in the visible part of the scroll area it is in.
-bool inView(const QWidget* widget) {
-    for (const QWidget* above = widget->parentWidget(); above; above = above->parentWidget()) {
+// Whether `widget` shows, whole in the visible part of every scroll area it is in.
+bool inView(const QWidget& widget) {
+    if (!widget.isVisible()) return false;
+    for (const QWidget* above = widget.parentWidget(); above; above = above->parentWidget()) {
         const auto* scroller = qobject_cast<const QScrollArea*>(above);
         if (!scroller) continue;
-        const QRect shown(widget->mapTo(scroller->viewport(), QPoint(0, 0)), widget->size());
-        return scroller->viewport()->rect().contains(shown);
+        const QRect shown(widget.mapTo(scroller->viewport(), QPoint(0, 0)), widget.size());
+        if (!scroller->viewport()->rect().contains(shown)) return false;
     }
-    return false;
+    return true;
 }
 
-// 1024 x 768 at twice the scale less a panel leaves 512 x 370 points: the
-// window is cut to that and its last page scrolls. After a test jump the
-// pointer is on another display, so the line that tells of it comes into view
-// by itself.
-TEST_F(OnboardingWindowTest, OnASmallWorkAreaTheTestJumpsLineScrollsIntoView) {
-    platform::FakeWorkArea area({{0, 0}, {512, 370}});
-    SettingsEnvironment shared = environment();
-    shared.workArea = &area;
-    QtAppWindows small{shared};
-    small.showOnboarding(app);
-    OnboardingWindow* window = small.onboarding();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->geometry(), QRect(0, 0, 512, 370));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    window->view().advance();
-    window->view().advance();
-    auto* page = qobject_cast<JumpTestPage*>(window->card()->page());
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(settles(*page));
-    ASSERT_FALSE(inView(page->statusLine())) << "the line starts below the view";
-    click(page->testButton());
-    EXPECT_TRUE(inView(page->statusLine())) << "the line that tells of the jump is out of view";
-    EXPECT_TRUE(window->grab().save(screenshotPath(QStringLiteral("onboarding-jumped-512x370.png"))));
+// The windows of the application cut to 640 x 387 points, what 1280 x 800 at
+// twice the scale leaves above a panel: each of them scrolls.
+struct SmallWorkArea {
+    // The onboarding on its step, its entrance played.
+    OnboardingPage* onboardingStep(int step) {
+        windows.showOnboarding(test.app);
+        OnboardingWindow* window = windows.onboarding();
+        if (!window || !QTest::qWaitForWindowExposed(window)) return nullptr;
+        for (int next = 0; next < step; ++next) window->view().advance();
+        OnboardingPage* page = window->card()->page();
+        return page && OnboardingWindowTest::settles(*page) ? page : nullptr;
+    }
+
+    // The launch switch switched on where its card ends out of view: the badge's text.
+    QWidget* switchedOn() {
+        auto* page = qobject_cast<LaunchAtLoginPage*>(onboardingStep(1));
+        if (!page || !page->toggle()) return nullptr;
+        EXPECT_FALSE(inView(*page->toggle()->parentWidget()->parentWidget())) << "the card ends in view";
+        QTest::mouseClick(page->toggle(), Qt::LeftButton);
+        for (auto* label : page->findChildren<QLabel*>()) {
+            if (label->text() == text(LaunchAtLoginPage::kEnabled)) return label;
+        }
+        return nullptr;
+    }
+
+    // The test jump from a page whose line lies out of view: its line.
+    QWidget* testJumped() {
+        auto* page = qobject_cast<JumpTestPage*>(onboardingStep(2));
+        if (!page) return nullptr;
+        EXPECT_FALSE(inView(*page->statusLine())) << "the line starts in view";
+        test.click(page->testButton());
+        return page->statusLine();
+    }
+
+    // A click into the top of the last of six displays' fields, which shows
+    // only in part: the field, which records.
+    QWidget* recording() {
+        test.desktop.screenList.clear();
+        for (platform::DisplayID display = 1; display <= 6; ++display) {
+            test.desktop.screenList.push_back(
+                platform::makeScreen(display, "DUMMY", {{640.0 * display, 0}, {640, 400}}, 2));
+        }
+        test.defaults.set(AppDefaults::shouldShowShortcutsPaneOnOpen, true);
+        windows.showSettings();
+        if (!QTest::qWaitForWindowExposed(windows.settings()->settingsWindow())) return nullptr;
+        auto* pane = qobject_cast<ShortcutSettingsView*>(windows.settings()->view()->pane());
+        if (!pane || pane->recorders().empty()) return nullptr;
+        hotkeys::RecorderCocoa* field = pane->recorders().back();
+        EXPECT_FALSE(inView(*field)) << "the last field shows whole";
+        QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(field->width() / 2, 2));
+        test.queue.drain();
+        EXPECT_EQ(field->stringValue(), text("按下快捷键..."));
+        return field;
+    }
+
+    OnboardingWindowTest& test;
+    platform::FakeWorkArea area{{{0, 0}, {640, 387}}};
+    QtAppWindows windows{[this] {
+        SettingsEnvironment shared = test.environment();
+        shared.workArea = &area;
+        return shared;
+    }()};
+};
+
+// Each line that appears or changes because of a click comes into view whole,
+// though it starts below the visible part: the user would otherwise see the
+// click do nothing (the check mark of the badge alone, or nothing at all once
+// a test jump has taken the pointer to another display).
+TEST_F(OnboardingWindowTest, OnASmallWorkAreaEveryLineAClickChangesScrollsIntoView) {
+    struct Case {
+        const char* line;
+        QWidget* (SmallWorkArea::*click)();
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"the launch switch's badge", &SmallWorkArea::switchedOn, "onboarding-switched-on-640x387.png"},
+        {"the test jump's line", &SmallWorkArea::testJumped, "onboarding-jumped-640x387.png"},
+        {"a shortcut field's prompt", &SmallWorkArea::recording, "settings-recording-640x387.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        SmallWorkArea small{*this};
+        QWidget* line = (small.*c.click)();
+        ASSERT_NE(line, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return line->isVisible(); }, 3000));
+        // What the click left for later runs: the line is laid out where it stays.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(inView(*line)) << "it stays out of view";
+        EXPECT_TRUE(line->window()->grab().save(screenshotPath(QString::fromUtf8(c.picture))));
+    }
 }
 
+// The request goes before the settings open, so the new settings window comes
+// up on the Shortcuts pane; the onboarding closes, not completed.
 TEST_F(OnboardingWindowTest, TheShortcutSettingsButtonOpensTheShortcutsPaneAndCloses) {
     JumpTestPage* page = openOnTestPage();
     ASSERT_NE(page, nullptr);

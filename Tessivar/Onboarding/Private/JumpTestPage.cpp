@@ -4,8 +4,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 
+#include "Tessivar/BringIntoView.h"
 #include "Tessivar/Onboarding/OnboardingAppearance.h"
 #include "Tessivar/Onboarding/OnboardingView.h"
 #include "Tessivar/Onboarding/Private/KeyCap.h"
@@ -128,16 +128,9 @@ void JumpTestPage::render() {
     if (!statusEntrance_) statusEntrance_ = new Entrance(statusRow_, kStatusEntrance);
     statusEntrance_->setShown(false);
     statusEntrance_->setShown(true);
-    bringStatusIntoView();
-}
-
-// On a display too small for the whole page it scrolls between the header and
-// the buttons; after a test jump the pointer is on another display, where the
-// wheel cannot reach it, and the line that says the jump worked may lie below.
-void JumpTestPage::bringStatusIntoView() {
-    for (QWidget* above = parentWidget(); above; above = above->parentWidget()) {
-        if (auto* scroller = qobject_cast<QScrollArea*>(above)) return scroller->ensureWidgetVisible(statusRow_);
-    }
+    // After a test jump the pointer is on another display, where the wheel
+    // cannot reach a line below the visible part of a small window.
+    bringIntoView(*statusRow_);
 }
 
 }  // namespace tessivar

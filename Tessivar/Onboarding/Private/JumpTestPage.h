@@ -45,7 +45,6 @@ private:
     QWidget* statusRow();
     // The hint as the line shows it: without its emoji where that is drawn instead.
     QString hintText() const;
-    void bringStatusIntoView();
 
     QPushButton* testButton_ = nullptr;
     QPushButton* settingsButton_ = nullptr;

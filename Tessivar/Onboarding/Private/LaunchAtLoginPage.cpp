@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+#include "Tessivar/BringIntoView.h"
 #include "Tessivar/Onboarding/OnboardingAppearance.h"
 #include "Tessivar/Onboarding/OnboardingView.h"
 #include "Tessivar/Onboarding/Private/FadingPicture.h"
@@ -55,7 +56,11 @@ void LaunchAtLoginPage::showContent(bool enabled) {
     toggle_ = nullptr;
     content_ = enabled ? badge() : switchRow();
     card_->layout()->addWidget(content_);
-    if (changing) (new Entrance(content_, enabled ? kBadgeEntrance : kSwitchEntrance))->setShown(true);
+    if (!changing) return;
+    (new Entrance(content_, enabled ? kBadgeEntrance : kSwitchEntrance))->setShown(true);
+    // The badge is taller than the switch: on a small display it would end
+    // below the visible part of the page, showing its check mark alone.
+    bringIntoView(*content_);
 }
 
 QWidget* LaunchAtLoginPage::badge() const {

@@ -2,6 +2,7 @@
 
 #include "Hotkeys/Hotkeys.h"
 #include "Platform/Foundation/MainQueue.h"
+#include "Tessivar/BringIntoView.h"
 
 namespace tessivar {
 
@@ -40,9 +41,12 @@ void ShortcutRecorderBridge::recorderActiveStatusChanged(const platform::Notific
     });
 }
 
+// A field clicked where it shows only in part (the rows scroll inside a
+// window cut to a small display) comes into view whole, prompt and all.
 void ShortcutRecorderBridge::showRecordingPrompt() {
     if (!recorder_ || !recorder_->hasFocus()) return;
     recorder_->setStringValue(QString::fromUtf8(kRecordingPrompt));
+    bringIntoView(*recorder_);
 }
 
 void ShortcutRecorderBridge::showStoredShortcut() {

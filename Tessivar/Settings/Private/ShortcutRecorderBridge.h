@@ -13,8 +13,9 @@ namespace tessivar {
 
 // Keeps one recorder's text in step with recording: the prompt "按下快捷键..."
 // while it records with the keyboard focus (also after Delete or the clear
-// button removed the shortcut and recording goes on), the stored shortcut
-// again when any recorder stops. Lives as long as its recorder (it is the recorder's child).
+// button removed the shortcut and recording goes on), scrolled into view with
+// its field, the stored shortcut again when any recorder stops. Lives as long
+// as its recorder (it is the recorder's child).
 class ShortcutRecorderBridge : public QObject {
     Q_OBJECT
 public:
