@@ -23,31 +23,45 @@ if ((${#batches[@]} == 0)); then
   echo "one-batch.sh: the build has no batches to compile" >&2
   exit 1
 fi
-# What the batches include that the build makes: moc's output, the crash log's schema.
-mapfile -t generated < <(ninja -C "$build_dir" -t targets rule CUSTOM_COMMAND | grep -E '(_autogen/timestamp|\.h)$')
+# What the batches include that the build makes (ninja knows each by its
+# relative and its absolute path): moc's output, and headers such as the crash
+# log's schema, which the ordinary build file makes from their sources alone.
+generated() {
+  ninja -C "$build_dir" -t targets rule CUSTOM_COMMAND | grep -E "$1" | sed "s|^$build_dir/||" | sort -u
+}
+mapfile -t moc < <(generated '_autogen/timestamp$')
+mapfile -t headers < <(generated '\.h$')
+if ((${#headers[@]} > 0)); then ninja -C "$build_dir" -j "$jobs" "${headers[@]}"; fi
+
+# A build statement for each target given, with the command the ordinary build
+# file has for it: statements <rule> <what follows the rule> <target>...
+statements() {
+  local rule=$1 inputs=$2
+  shift 2
+  local targets=("$@") index=0
+  while IFS= read -r command; do
+    printf 'build %s: %s %s\n  command = %s\n' "${targets[index]}" "$rule" "$inputs" "${command//\$/\$\$}"
+    index=$((index + 1))
+  done < <(ninja -C "$build_dir" -t commands -s "${targets[@]}")
+  if ((index != ${#targets[@]})); then
+    echo "one-batch.sh: ninja gave $index commands for ${#targets[@]} $rule targets" >&2
+    exit 1
+  fi
+}
 
 # The ordinary build file makes every library and the programs a test starts
-# before it compiles a test program's files. A build file of the batches' own
-# commands alone compiles them and nothing more, and ninja still passes over
-# what is up to date.
+# before it compiles a test program's files, and moc's output only after the
+# libraries its target links. A build file of the batches' own commands alone
+# compiles them and nothing more, and ninja still passes over what is up to date.
 batch_file=$build_dir/one-batch.ninja
 {
   printf 'rule run\n  command = $command\n  description = making $out\n'
   printf 'rule compile\n  command = $command\n  description = compiling $out\n  depfile = $out.d\n  deps = gcc\n'
-  # The generators check their own inputs, so they run every time.
-  index=0
-  while IFS= read -r command; do
-    printf 'build generated-%d: run\n  command = %s\n' "$index" "${command//\$/\$\$}"
-    index=$((index + 1))
-  done < <(ninja -C "$build_dir" -t commands -s "${generated[@]}")
-  printf 'build generated: phony'
-  for ((i = 0; i < index; i++)); do printf ' generated-%d' "$i"; done
-  printf '\n'
-  index=0
-  while IFS= read -r command; do
-    printf 'build %s: compile || generated\n  command = %s\n' "${batches[$index]}" "${command//\$/\$\$}"
-    index=$((index + 1))
-  done < <(ninja -C "$build_dir" -t commands -s "${batches[@]}")
+  # moc's runs check their own inputs and write only what changed, so they
+  # run every time: what depends on a target that never exists is never up to date.
+  printf 'build always: phony\n'
+  statements run "| always" "${moc[@]}"
+  statements compile "|| ${moc[*]}" "${batches[@]}"
 } >"$batch_file"
 
 if ninja -C "$build_dir" -f "$batch_file" -k 0 -j "$jobs" "${batches[@]}"; then
