@@ -120,11 +120,17 @@ void JumpEngine::playEffect(int index, platform::Point local, const platform::Re
     if (effectEnabled()) services_.effects.show(index, localToGlobal(local, frame));
 }
 
+// One read of the displays serves the whole jump, so an unplugged display can
+// never be indexed past the end of a list that shrank meanwhile.
+JumpEngine::Screens JumpEngine::readScreens() {
+    auto screens = services_.desktop.screens();
+    lastDisplayCount_ = static_cast<int>(screens.size());
+    return screens;
+}
+
 bool JumpEngine::jumpToScreen(int index) {
     const HeldLog held(*this);
-    // One read of the displays serves the whole jump, so an unplugged display
-    // can never be indexed past the end of a list that shrank meanwhile.
-    const auto screens = services_.desktop.screens();
+    const auto screens = readScreens();
     const auto count = static_cast<int>(screens.size());
     if (index < 0 || index >= count) {
         log("⚠️ 屏幕索引 " + std::to_string(index) + " 超出范围 [0, " + std::to_string(count - 1) + "]");
@@ -157,7 +163,7 @@ bool JumpEngine::moveToCentreOfOnlyScreen(const Screens& screens) {
 
 bool JumpEngine::jumpToNextScreen() {
     const HeldLog held(*this);
-    const auto screens = services_.desktop.screens();
+    const auto screens = readScreens();
     if (screens.size() < 2) return moveToCentreOfOnlyScreen(screens);
 
     // One read of the pointer both records where it leaves and finds the display it is on.

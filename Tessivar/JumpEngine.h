@@ -38,6 +38,10 @@ public:
     // Each answers whether the pointer moved.
     bool jumpToNextScreen();
     bool jumpToScreen(int index);
+    // How many displays the last jump found in the one read of them it worked
+    // on (0 before the first): the count it is reported with, which no display
+    // plugged or unplugged since can make disagree with the jump.
+    int lastDisplayCount() const { return lastDisplayCount_; }
 
 private:
     using Screens = std::vector<platform::Screen>;
@@ -50,6 +54,7 @@ private:
     void log(std::string line);
     void writeHeldLines();
 
+    Screens readScreens();
     bool moveToCentreOfOnlyScreen(const Screens& screens);
     void recordCurrentPosition(const Screens& screens);
     void recordPosition(const Screens& screens, platform::Point mouse);
@@ -63,6 +68,7 @@ private:
 
     Services services_;
     std::map<platform::DisplayID, platform::Point> lastCoordinates_;
+    int lastDisplayCount_ = 0;
     bool holdingLines_ = false;
     std::vector<std::string> heldLines_;
 };

@@ -1,7 +1,6 @@
 #include "Tessivar/TessivarApp.h"
 
 #include "Hotkeys/Hotkeys.h"
-#include "Hotkeys/Registry.h"
 #include "Platform/Desktop/Desktop.h"
 #include "Platform/Foundation/MainQueue.h"
 #include "Platform/Foundation/NumberFormat.h"
@@ -105,20 +104,18 @@ void TessivarApp::registerHotkeyHandlers() {
     appLog("✓ Hotkeys 监听已启动");
 }
 
-int TessivarApp::screenCount() const { return static_cast<int>(env_.desktop.screens().size()); }
-
 // Each jump is counted, also one that fails, as of the moment it was asked for;
 // the pointer moves first, so the press never waits for analytics.
 void TessivarApp::handleScreenHotkey(int index) {
     const auto triggeredAt = std::chrono::system_clock::now();
     env_.jumps.jumpToScreen(index);
-    env_.analytics.trackJump("hotkey", screenCount(), triggeredAt);
+    env_.analytics.trackJump("hotkey", env_.jumps.lastDisplayCount(), triggeredAt);
 }
 
 void TessivarApp::jumpToOtherScreen() {
     const auto triggeredAt = std::chrono::system_clock::now();
     const bool jumped = env_.jumps.jumpToNextScreen();
-    env_.analytics.trackJump("menu", screenCount(), triggeredAt);
+    env_.analytics.trackJump("menu", env_.jumps.lastDisplayCount(), triggeredAt);
     if (jumped) return;
     appLog(
         "⚠️ "
@@ -128,13 +125,9 @@ void TessivarApp::jumpToOtherScreen() {
 void TessivarApp::jumpToSpecificScreen(int tag) {
     const auto triggeredAt = std::chrono::system_clock::now();
     const bool jumped = env_.jumps.jumpToScreen(tag);
-    env_.analytics.trackJump("menu", screenCount(), triggeredAt);
+    env_.analytics.trackJump("menu", env_.jumps.lastDisplayCount(), triggeredAt);
     if (jumped) return;
     appLog("⚠️ 无法跳转到屏幕 " + std::to_string(static_cast<long long>(tag) + 1) + "。已自动静默处理。");
-}
-
-void HotkeysFacadeRegistry::onKeyDown(const hotkeys::Name& name, std::function<void()> action) {
-    registry_.onKeyDown(name, std::move(action));
 }
 
 void TessivarApp::handleMenuAction(MenuAction action, int tag) {

@@ -69,7 +69,6 @@ private:
     void jumpToSpecificScreen(int tag);
     void showOnboarding();
     void quitApp();
-    int screenCount() const;
     std::vector<std::string> displayDescriptions() const;
     void logDisplays(std::vector<std::string> lines);
     void screensDidChange();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Formats the project's C and C++ sources with the `.clang-format` at the root,
 # using the clang-format of Debian 12 (version 14): another version lays some
-# lines out differently. `--check` changes nothing and lists the files that
+# lines out differently. New files count as soon as they are written, before
+# `git add`. `--check` changes nothing and lists the files that
 # differ, failing when there is one.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -11,7 +12,10 @@ command -v "$formatter" >/dev/null || { echo "format: $formatter not found (scri
 version=$("$formatter" --version)
 [[ "$version" == *"version 14."* ]] || { echo "format: needs clang-format 14, found: $version" >&2; exit 2; }
 
-mapfile -t files < <(git ls-files '*.c' '*.cpp' '*.h' ':!tests/fixtures/**')
+# Files git tracks and new ones it does not ignore, as they stand in the working
+# tree: a file written but not yet added is formatted and checked too.
+mapfile -t files < <(git ls-files --cached --others --exclude-standard '*.c' '*.cpp' '*.h' ':!tests/fixtures/**' |
+  sort -u | while IFS= read -r file; do [[ -f "$file" ]] && printf '%s\n' "$file"; done)
 if [[ "${1:-}" != "--check" ]]; then
   "$formatter" -i --style=file "${files[@]}"
   exit 0

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with Clang into build-fuzz/ (or
-# $TESSIVAR_FUZZ_BUILD_DIR) and runs them all side by side for the seconds given
-# (15 by default), each on a copy of its seed corpus so that the repository is
-# not written. Fails when a fuzzer crashes, times out or breaks an invariant;
-# the input that did it is kept in the build folder's crashes/.
+# $TESSIVAR_FUZZ_BUILD_DIR) and runs each for the seconds given (15 by default),
+# $JOBS of them side by side (scripts/jobs.sh), each on a copy of its seed
+# corpus so that the repository is not written. Fails when a fuzzer crashes,
+# times out or breaks an invariant; the input that did it is kept in the build
+# folder's crashes/.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${TESSIVAR_FUZZ_BUILD_DIR:-$root/build-fuzz}
+jobs=$("$root/scripts/jobs.sh")
 seconds=${1:-15}
 
 # -O1 with line tables only: much quicker to build, and stack traces keep their lines.
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
   -DCMAKE_CXX_COMPILER=clang++ -DTESSIVAR_BUILD_FUZZERS=ON -DTESSIVAR_WERROR="${TESSIVAR_WERROR:-OFF}"
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake --build "$build_dir" --parallel "$jobs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,6 +30,9 @@ if [[ -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 # that reaches documents nested deeper than the readers take).
 declare -A pids
 for seeds in "$root"/tests/fuzz/corpus/*/; do
+  # A fuzzer starts once one of the $jobs running has ended (their statuses are
+  # kept for the wait below).
+  while (($(jobs -rp | wc -l) >= jobs)); do sleep 1; done
   name=$(basename "$seeds")
   cp -r "$seeds" "$work/$name"
   options=()

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test, $JOBS at a
+# time (scripts/jobs.sh).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${TESSIVAR_BUILD_DIR:-$root/build}
+jobs=$("$root/scripts/jobs.sh")
 
 "$root/scripts/install-deps.sh"
 # The sources are laid out as the formatter lays them out (scripts/format.sh).
@@ -23,7 +25,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 # the check at the end proves that the real one was left alone.
 home_stamp=$(mktemp)
 trap 'rm -f "$home_stamp"' EXIT
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" --timeout 300
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 300
 
 # The readers of untrusted bytes under libFuzzer, briefly, in a Clang build of their own.
 TESSIVAR_FUZZ_BUILD_DIR=${TESSIVAR_FUZZ_BUILD_DIR:-${build_dir}-fuzz} "$root/scripts/fuzz.sh" 15

@@ -27,7 +27,7 @@ public:
     // The display's rectangle with its size in points; empty for an unknown id.
     virtual Rect displayBounds(DisplayID display) = 0;
     // Puts the pointer on a display-local point; answers a CursorMoveStatus.
-    virtual std::int32_t moveCursor(DisplayID display, Point local) = 0;
+    [[nodiscard]] virtual std::int32_t moveCursor(DisplayID display, Point local) = 0;
     // Runs on the main thread once after a burst of display changes: a display
     // added, removed, resized or moved, or another one made primary. One
     // handler at a time; setting one replaces the last.

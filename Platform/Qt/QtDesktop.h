@@ -43,7 +43,7 @@ public:
     std::vector<Screen> screens() override;
     Point mouseLocation() override;
     Rect displayBounds(DisplayID display) override;
-    std::int32_t moveCursor(DisplayID display, Point local) override;
+    [[nodiscard]] std::int32_t moveCursor(DisplayID display, Point local) override;
     void setScreensChangedHandler(std::function<void()> handler) override;
 
 private:

@@ -28,7 +28,7 @@ public:
         }
         return {};
     }
-    std::int32_t moveCursor(DisplayID display, Point local) override {
+    [[nodiscard]] std::int32_t moveCursor(DisplayID display, Point local) override {
         moves.push_back({display, local});
         if (duringMove) duringMove();
         if (moveError != kCursorMoveSuccess) return moveError;

@@ -1,3 +1,6 @@
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "AppHarness.h"
@@ -217,6 +220,31 @@ TEST_F(JumpEngineTest, PointerOffEveryDisplayIsReported) {
     EXPECT_FALSE(h.jumps.jumpToNextScreen());
     EXPECT_TRUE(h.logged("✗ 无法确定当前鼠标所在屏幕"));
     EXPECT_TRUE(h.desktop.moves.empty());
+}
+
+// The second display unplugged while the pointer moves there: each way of
+// jumping reads the displays once and is counted with the displays it was asked
+// among, not with those a second read finds after it.
+TEST_F(JumpEngineTest, AJumpIsCountedWithTheDisplaysOfItsOneRead) {
+    h.app->applicationDidFinishLaunching();
+    const std::vector<platform::Screen> twoDisplays = h.desktop.screenList;
+    h.desktop.duringMove = [&] { h.desktop.screenList.pop_back(); };
+    const struct {
+        const char* counted;
+        std::function<void()> jump;
+    } ways[] = {
+        {"jump hotkey 2", [&] { h.services.actions[1](); }},
+        {"jump menu 2", [&] { h.app->handleMenuAction(tessivar::MenuAction::jumpToOtherScreen, 0); }},
+        {"jump menu 2", [&] { h.app->handleMenuAction(tessivar::MenuAction::jumpToSpecificScreen, 1); }},
+    };
+    for (const auto& [counted, jump] : ways) {
+        h.useScreens(twoDisplays);
+        h.desktop.mouse = {100, 100};
+        const int readsBefore = h.desktop.screenReads;
+        jump();
+        EXPECT_EQ(h.desktop.screenReads - readsBefore, 1) << counted;
+        EXPECT_EQ(h.analytics.calls.back(), counted);
+    }
 }
 
 // A desktop whose second display is unplugged right after the first read.

@@ -513,8 +513,9 @@ TEST_F(SettingsWindowTest, AtTheSmallestWorkAreaEveryFieldShowsWhole) {
     QCursor::setPos(QGuiApplication::primaryScreen(), 100, 100);
     showWindow();
     QWidget* window = controller().settingsWindow();
-    using Controller = tessivar::SettingsWindowController;
-    EXPECT_EQ(window->size(), Controller::fittedSize({0, 0, 512, 370}, Controller::kUnframedAllowance));
+    // Not 620 x 400: the 512 x 370 the panel leaves, less the room a frame the
+    // window manager has not drawn yet will take (a title bar of 32, borders of 4).
+    EXPECT_EQ(window->size(), QSize(504, 334));
     EXPECT_LT(view().sidebar()->width(), tessivar::SettingsView::kSidebarWidth);
 
     auto* general = pane<tessivar::GeneralSettingsView>();

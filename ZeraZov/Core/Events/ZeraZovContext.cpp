@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Platform/Foundation/ApplicationNotifications.h"
+#include "Platform/Foundation/UTF8.h"
 #include "ZeraZov/Core/Config/ZeraZovClientDefaults.h"
 #include "ZeraZov/Core/Events/ZeraZovLibraryInfo.h"
 #include "ZeraZov/Core/Utilities/JSONHelpers.h"
@@ -25,7 +26,7 @@ void setWhenPresent(nlohmann::json& context, const char* key, const std::optiona
 // every event carries whatever the machine tells.
 std::string firstText(std::initializer_list<std::optional<std::string>> answers, const char* fallback) {
     for (const auto& answer : answers) {
-        if (answer && isValidUTF8(*answer)) return *answer;
+        if (answer && platform::isValidUTF8(*answer)) return *answer;
     }
     return fallback;
 }

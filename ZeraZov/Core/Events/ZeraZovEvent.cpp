@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "Platform/Foundation/UTF8.h"
 #include "ZeraZov/Core/Events/ZeraZovAPIDateFormatter.h"
 #include "ZeraZov/Core/Identity/TimeBasedEpochGenerator.h"
 #include "ZeraZov/Core/Utilities/JSONHelpers.h"
@@ -125,7 +126,8 @@ std::optional<std::string> ZeraZovEvent::writableJSONText() const {
 }
 
 bool ZeraZovEvent::hasValidTexts() const {
-    return isValidUTF8(event) && isValidUTF8(distinctId) && (!apiKey || isValidUTF8(*apiKey));
+    return platform::isValidUTF8(event) && platform::isValidUTF8(distinctId) &&
+           (!apiKey || platform::isValidUTF8(*apiKey));
 }
 
 std::optional<ZeraZovEvent> ZeraZovEvent::fromJSON(const nlohmann::json& json, const platform::Clock& clock) {

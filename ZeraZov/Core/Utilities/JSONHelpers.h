@@ -10,11 +10,8 @@
 
 namespace zerazov {
 
-// True when the text is well-formed UTF-8: what JSON text must be made of.
-bool isValidUTF8(std::string_view text);
-
 // True when the value, and everything inside it, can be written as JSON text:
-// finite numbers, valid UTF-8 in strings and keys, no binary values, and no
+// finite numbers, valid UTF-8 in strings and keys (platform::isValidUTF8), no binary values, and no
 // deeper than `maxDepth` levels of arrays and objects (by default what every
 // reader of stored or received JSON accepts, so what is written reads back).
 bool isValidJSONValue(const nlohmann::json& value, std::size_t maxDepth = platform::BoundedJSON::maxDepth);

@@ -1,12 +1,7 @@
 #pragma once
-#include <string>
 #include <string_view>
 
 namespace zerazov {
-
-// The text as valid UTF-8: every byte that does not start a well-formed sequence
-// becomes U+FFFD. Valid text comes back unchanged.
-std::string validUTF8(std::string_view text);
 
 // The text without the white space and line breaks at either end, counted the
 // way Unicode does (tabs, U+0085, the space and separator characters), not just ASCII.

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include "ZeraZov/Core/Utilities/UnicodeText.h"
+#include "Platform/Foundation/UTF8.h"
 
 namespace zerazov {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 std::string messageText(const char* message) {
     if (message == nullptr) return "Unknown gzip error";
     const std::string text(message);
-    if (validUTF8(text) != text) return "Unknown gzip error";
+    if (!platform::isValidUTF8(text)) return "Unknown gzip error";
     return text;
 }
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "Platform/Foundation/UTF8.h"
 #include "ZeraZov/Core/Events/ZeraZovAPIDateFormatter.h"
 #include "ZeraZov/Core/Utilities/JSONHelpers.h"
-#include "ZeraZov/Core/Utilities/UnicodeText.h"
 
 namespace zerazov {
 namespace {
@@ -54,7 +54,7 @@ json storedAttributes(const json& attributes) { return sanitizeDictionary(attrib
 
 json storedFlagKeys(const std::vector<std::string>& keys) {
     json stored = json::array();
-    for (const auto& key : keys) stored.push_back(validUTF8(key));
+    for (const auto& key : keys) stored.push_back(platform::validUTF8(key));
     return stored;
 }
 
@@ -84,10 +84,10 @@ std::optional<ZeraZovLogRecord> ZeraZovLogRecord::fromDictionary(const json& dic
 
 json ZeraZovLogRecord::toDictionary() const noexcept {
     json dictionary = {
-        {"body", validUTF8(body)},
+        {"body", platform::validUTF8(body)},
         {"level", logSeverityName(level)},
-        {"timeUnixNano", validUTF8(timeUnixNano)},
-        {"observedTimeUnixNano", validUTF8(observedTimeUnixNano)},
+        {"timeUnixNano", platform::validUTF8(timeUnixNano)},
+        {"observedTimeUnixNano", platform::validUTF8(observedTimeUnixNano)},
         {"featureFlagKeys", storedFlagKeys(featureFlagKeys)},
     };
     if (attributes.is_object() && !attributes.empty()) dictionary["attributes"] = storedAttributes(attributes);

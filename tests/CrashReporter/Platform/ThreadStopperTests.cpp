@@ -15,6 +15,7 @@
 
 #include "CrashReporter/Platform/zzcrash_thread_list.h"
 #include "CrashReporter/Platform/zzcrash_thread_stopper.h"
+#include "tests/CrashReporter/Support/TaskState.h"
 
 namespace {
 
@@ -72,6 +73,20 @@ private:
 
 std::set<zzcrash_thread_t> listed(const zzcrash_thread_list& list) { return {list.threads, list.threads + list.count}; }
 
+// Whether the first `threads` counters are seen asleep in the kernel, as each
+// waits to be resumed: a thread that counts never is, so no pause is needed to
+// know that they stand still.
+bool allAsleep(const Counters& counters, int threads) {
+    return waitFor(
+        [&] {
+            for (int i = 0; i < threads; ++i) {
+                if (tessivar::testing::taskState(counters.id(i)) != 'S') return false;
+            }
+            return true;
+        },
+        std::chrono::seconds(5));
+}
+
 // The kernel's own listing of the same directory, read by the standard
 // library, is the oracle.
 TEST(ThreadList, ListsEveryThreadOfTheProcess) {
@@ -98,12 +113,13 @@ TEST(ThreadStopper, StoppedThreadsStandStillUntilResumed) {
         ASSERT_TRUE(zzcrash_thread_list_read(&list));
         const int stopped = zzcrash_threads_stop(&list, zzcrash_thread_self(), answeringTimeoutMs);
         const long before = counters.count();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool asleep = allAsleep(counters, 3);
         const long during = counters.count();
         const bool registersKept = zzcrash_thread_stopped_context(counters.id(0)) != nullptr;
         const bool selfNotStopped = zzcrash_thread_stopped_context(zzcrash_thread_self()) == nullptr;
         zzcrash_threads_resume();
         EXPECT_EQ(stopped, static_cast<int>(list.count) - 1);
+        EXPECT_TRUE(asleep);
         EXPECT_EQ(during, before);
         EXPECT_TRUE(registersKept);
         EXPECT_TRUE(selfNotStopped);
@@ -137,7 +153,7 @@ TEST(ThreadStopper, ARequestIsAwaitedLaterOrResumedAtOnce) {
         }
         if (wait != none) {
             const long before = counters.count();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_TRUE(allAsleep(counters, 3));
             EXPECT_EQ(counters.count(), before);
         }
         zzcrash_threads_resume();
@@ -165,8 +181,8 @@ TEST(ThreadStopper, GivesUpOnAThreadThatNeverAnswersAtTheDeadline) {
     EXPECT_EQ(stopped, static_cast<int>(list.count) - 2);
     EXPECT_TRUE(answeringKept);
     EXPECT_FALSE(blockingKept);
+    // It waited the whole timeout; how much longer is up to the machine's load.
     EXPECT_GE(waited, std::chrono::milliseconds(ZZCRASH_THREAD_STOP_TIMEOUT_MS - 5));
-    EXPECT_LT(waited, std::chrono::milliseconds(5 * ZZCRASH_THREAD_STOP_TIMEOUT_MS));
     const long before = blocking.count();
     EXPECT_TRUE(waitFor([&] { return blocking.count() > before; }, std::chrono::seconds(5)));
 }

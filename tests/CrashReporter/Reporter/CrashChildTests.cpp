@@ -36,8 +36,10 @@
 #include "tests/CrashReporter/Support/AllocationTrap.h"
 #include "tests/CrashReporter/Support/ForkedChild.h"
 #include "tests/CrashReporter/Support/ParkedThreads.h"
+#include "tests/CrashReporter/Support/TaskState.h"
 #include "tests/CrashReporter/Writer/LogReading.h"
 #include "tests/support/ShellCommand.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -913,10 +915,35 @@ namespace {
 
 // What the crashing process saw of its forked helper's fault.
 struct HelperFault {
-    int status;
-    std::int64_t milliseconds;  // from the fork until the helper was reaped
-    bool reportPending;         // whether a report was written for it
+    int status;          // -1: it never ended
+    bool seenAsleep;     // whether it was seen waiting before it ended
+    bool reportPending;  // whether a report was written for it
 };
+
+// Forks a helper that faults at once and watches it until it has ended, as
+// often as the kernel answers. A fault that waited for an answer would keep it
+// asleep in that wait, where one ended by its default action never sleeps.
+HelperFault faultingHelper(const ZZCrashReporter& reporter) {
+    HelperFault seen{-1, false, false};
+    const pid_t helper = fork();
+    if (helper == 0) {
+        tessivar_crash_child_write_at(0x40);
+        _exit(3);
+    }
+    if (helper < 0) return seen;
+    const bool ended = tessivar::testing::waitUntil(
+        [&] {
+            const char state = tessivar::testing::taskState(helper);
+            seen.seenAsleep = seen.seenAsleep || state == 'S';
+            return state == 'Z';
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(1));
+    if (!ended) kill(helper, SIGKILL);
+    int status = -1;
+    if (waitpid(helper, &status, 0) == helper && ended) seen.status = status;
+    seen.reportPending = reporter.hasPendingCrashReport();
+    return seen;
+}
 
 }  // namespace
 
@@ -933,17 +960,7 @@ TEST(CrashChild, AForkedHelpersFaultIsNotTheApplicationsCrash) {
             withoutCoreDumps();
             ZZCrashReporter reporter = reporterIn(base, 1);
             if (!reporter.enableCrashReporter()) return 1;
-            const auto start = std::chrono::steady_clock::now();
-            const auto helper = tessivar::testing::runForked(
-                [](int) {
-                    tessivar_crash_child_write_at(0x40);
-                    return 3;
-                },
-                std::chrono::seconds(20));
-            const auto elapsed = std::chrono::steady_clock::now() - start;
-            const HelperFault seen{helper.ended ? helper.status : -1,
-                                   std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(),
-                                   reporter.hasPendingCrashReport()};
+            const HelperFault seen = faultingHelper(reporter);
             if (write(output, &seen, sizeof seen) != sizeof seen) return 4;
             tessivar_crash_child_write_at(0x10);
             return 2;
@@ -954,8 +971,7 @@ TEST(CrashChild, AForkedHelpersFaultIsNotTheApplicationsCrash) {
     HelperFault helper{};
     std::memcpy(&helper, result.output.data(), sizeof helper);
     EXPECT_TRUE(WIFSIGNALED(helper.status) && WTERMSIG(helper.status) == SIGSEGV) << "wait status " << helper.status;
-    // Far below the wait for an answer that a fault gives up after.
-    EXPECT_LT(helper.milliseconds, 5000);
+    EXPECT_FALSE(helper.seenAsleep) << "the helper waited for an answer no server of its own could give";
     EXPECT_FALSE(helper.reportPending);
 
     const auto log = reporterIn(base, 0).loadPendingCrashReportData();

@@ -25,6 +25,7 @@
 
 #include "tests/CrashReporter/Reporter/CrashChild.h"
 #include "tests/CrashReporter/Support/ForkedChild.h"
+#include "tests/CrashReporter/Support/TaskState.h"
 #include "tests/CrashReporter/Writer/LogReading.h"
 #include "tests/support/WaitUntil.h"
 
@@ -154,14 +155,6 @@ TEST(MendedFault, LeavesNoReportHoweverTheProcessEndsAndKeepsAnEarlierRunsReport
     }
 }
 
-// The state letter of a thread of this process ('S': asleep in a call).
-char threadState(pid_t thread) {
-    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
-    const std::string line((std::istreambuf_iterator<char>(stat)), {});
-    const auto end = line.rfind(')');
-    return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : '?';
-}
-
 constexpr int mendedFaults = 10;
 
 // A thread asleep in poll while the main thread has faults mended: its
@@ -185,7 +178,8 @@ int pollAcrossMendedFaults(const fs::path& base) {
         polled = poll(&readable, 1, 60'000);
     });
     const bool asleep = tessivar::testing::waitUntil(
-        [&] { return sleeper.load() != 0 && threadState(sleeper.load()) == 'S'; }, std::chrono::seconds(30));
+        [&] { return sleeper.load() != 0 && tessivar::testing::taskState(sleeper.load()) == 'S'; },
+        std::chrono::seconds(30));
     for (int i = 0; i < mendedFaults; ++i) faultAt(0x28);
     if (write(wake[1], "x", 1) != 1) return 1;
     thread.join();

@@ -71,6 +71,9 @@ TEST(CapitalizationTest, LeavesCaselessTextAndBrokenBytesAlone) {
                                    "a\xc3"),
               "\xff"
               "A\xc3");
+    // Overlong forms and surrogates are no text, even where they spell a letter.
+    EXPECT_EQ(hotkeys::capitalized("\xc1\xa1"), "\xc1\xa1");
+    EXPECT_EQ(hotkeys::lowercased("\xc1\x81\xed\xa0\x80"), "\xc1\x81\xed\xa0\x80");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "ZeraZov/Core/Utilities/JSONHelpers.h"
+#include "Platform/Foundation/UTF8.h"
 
 namespace zerazov {
 namespace {
@@ -27,7 +27,7 @@ bool JSONTextWriter::value(const json& value, std::size_t maxDepth) { return val
 // Well-formed UTF-8 goes out as it is; the short escapes are dump()'s, any other
 // control character is \u00xx in lower case, as dump() writes it.
 bool JSONTextWriter::string(std::string_view text) {
-    if (!isValidUTF8(text)) return false;
+    if (!platform::isValidUTF8(text)) return false;
     text_ += '"';
     std::size_t clean = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/UTF8.h"
 #include "ZeraZov/Core/Utilities/UnicodeText.h"
 #include "ZeraZov/Integrations/ErrorTracking/Private/ExceptionStackFrames.h"
 #include "ZeraZov/Integrations/ErrorTracking/Private/HexAddress.h"
@@ -25,7 +26,7 @@ json mechanism(const char* type) { return {{"type", type}, {"handled", false}, {
 // Each of them, and each ill-formed UTF-8 sequence, becomes U+FFFD.
 std::string shownName(std::string_view name) {
     constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    const std::string valid = validUTF8(name);
+    const std::string valid = platform::validUTF8(name);
     std::string shown;
     shown.reserve(valid.size());
     for (std::size_t at = 0; at < valid.size(); ++at) {

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ZeraZov/Core/Utilities/UnicodeText.h"
+#include "Platform/Foundation/UTF8.h"
 
 namespace zerazov {
 namespace {
@@ -54,7 +54,7 @@ std::vector<Entry> sortedEntries(const json& map) {
     std::vector<Entry> entries;
     entries.reserve(map.size());
     for (const auto& [key, member] : map.items()) {
-        Entry entry{validUTF8(key), {}, &member};
+        Entry entry{platform::validUTF8(key), {}, &member};
         // ASCII is its own composition, and the usual key is nothing else.
         auto composed = isASCII(entry.key) ? std::nullopt : canonicallyComposed(entry.key);
         entry.sortKey = composed ? std::move(*composed) : entry.key;
@@ -96,7 +96,8 @@ std::optional<json> anyValue(const json& value, int depth) {
     switch (value.type()) {
     case json::value_t::null:
     case json::value_t::discarded: return std::nullopt;
-    case json::value_t::string: return json{{"stringValue", validUTF8(value.get_ref<const json::string_t&>())}};
+    case json::value_t::string:
+        return json{{"stringValue", platform::validUTF8(value.get_ref<const json::string_t&>())}};
     case json::value_t::boolean: return json{{"boolValue", value.get<bool>()}};
     case json::value_t::number_integer: return intValue(std::to_string(value.get<std::int64_t>()));
     // Above the signed range the value is still written as the number it is.

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/Foundation/UTF8.h"
 #include "ZeraZov/Core/Events/ZeraZovLibraryInfo.h"
 #include "ZeraZov/Core/Utilities/JSONHelpers.h"
-#include "ZeraZov/Core/Utilities/UnicodeText.h"
 #include "ZeraZov/Integrations/Logs/Private/ZeraZovOTLPAnyValue.h"
 
 namespace zerazov {
@@ -32,11 +32,11 @@ int otlpSeverityNumber(ZeraZovLogSeverity severity) noexcept { return 1 + 4 * st
 
 json otlpLogRecord(const ZeraZovLogRecord& record) noexcept {
     json object = {
-        {"timeUnixNano", validUTF8(record.timeUnixNano)},
-        {"observedTimeUnixNano", validUTF8(record.observedTimeUnixNano)},
+        {"timeUnixNano", platform::validUTF8(record.timeUnixNano)},
+        {"observedTimeUnixNano", platform::validUTF8(record.observedTimeUnixNano)},
         {"severityNumber", otlpSeverityNumber(record.level)},
         {"severityText", logSeverityName(record.level)},
-        {"body", {{"stringValue", validUTF8(record.body)}}},
+        {"body", {{"stringValue", platform::validUTF8(record.body)}}},
     };
     const json merged = mergedAttributes(record);
     if (!merged.empty()) object["attributes"] = otlpAttributes(merged);
@@ -51,7 +51,7 @@ json otlpLogsPayload(const std::vector<ZeraZovLogRecord>& records, const json& r
     json logRecords = json::array();
     for (const auto& record : records) logRecords.push_back(otlpLogRecord(record));
     json scopeLogs = {
-        {"scope", {{"name", ZeraZovLibraryInfo::defaultName}, {"version", validUTF8(scopeVersion)}}},
+        {"scope", {{"name", ZeraZovLibraryInfo::defaultName}, {"version", platform::validUTF8(scopeVersion)}}},
         {"logRecords", std::move(logRecords)},
     };
     json resourceLogs = {

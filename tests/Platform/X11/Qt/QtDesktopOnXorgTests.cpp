@@ -1,6 +1,3 @@
-#include <QGuiApplication>
-
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,10 +8,10 @@
 #include "Platform/Desktop/ScreenArrangement.h"
 #include "Platform/Qt/QtDesktop.h"
 #include "Platform/X11/X11PointerWarp.h"
+#include "tests/Platform/X11/Qt/XcbApplication.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/X11Observer.h"
 #include "tests/support/X11Requirement.h"
-#include "tests/support/XorgDummyServer.h"
 
 namespace tessivar::testing {
 namespace {
@@ -35,30 +32,16 @@ struct SetEventPointer : platform::EventPointer {
     std::optional<platform::EventPointerPosition> pointerAtCurrentEvent() const override { return position; }
 };
 
-// The desktop backend of a QGuiApplication on the xcb platform, connected to a
-// private server with kMonitors; one per run, as Qt allows one application.
+// The desktop backend of a Qt application on the xcb platform, connected to a
+// private server with kMonitors.
 class QtDesktopOnXorgTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        server_ = std::make_unique<XorgDummyServer>();
-        startError_ = server_->start(kMonitors);
-        if (startError_) return;
-        // Whatever the calling shell chose (the test script picks offscreen),
-        // this suite is about the real X11 backend at scale 1.
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        setenv("DISPLAY", server_->displayName().c_str(), 1);
-        unsetenv("QT_SCALE_FACTOR");
-        unsetenv("QT_SCREEN_SCALE_FACTORS");
-        application_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-    static void TearDownTestSuite() {
-        application_.reset();
-        server_.reset();
-    }
+    static void SetUpTestSuite() { startError_ = application_.start(kMonitors); }
+    static void TearDownTestSuite() { application_.stop(); }
 
     void SetUp() override {
         if (startError_) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
-        observer_ = std::make_unique<X11Observer>(server_->displayName());
+        observer_ = std::make_unique<X11Observer>(application_.server().displayName());
         ASSERT_TRUE(observer_->isConnected());
     }
 
@@ -71,17 +54,13 @@ protected:
 
     platform::QtDesktop desktop_;
     // As the program has it: its own warp, and where the pointer was at a press.
-    platform::X11PointerWarp warp_{server_->displayName().c_str()};
+    platform::X11PointerWarp warp_{application_.server().displayName().c_str()};
     SetEventPointer press_;
     platform::QtDesktop warpingDesktop_{nullptr, &warp_, &press_};
     std::unique_ptr<X11Observer> observer_;
 
-    static inline int argc_ = 1;
-    static inline char programName_[] = "x11_qt_tests";
-    static inline char* argv_[] = {programName_, nullptr};
-    static inline std::unique_ptr<XorgDummyServer> server_;
+    static inline XcbApplication application_;
     static inline platform::Failure startError_;
-    static inline std::unique_ptr<QGuiApplication> application_;
 };
 
 TEST_F(QtDesktopOnXorgTest, ListsEveryMonitorPrimaryFirstWithGlobalFrames) {

@@ -83,16 +83,13 @@ TEST_F(SpareFileTest, SparesLeftByAnEarlierRunAreFilledAndAHalfWrittenOneIsDelet
     EXPECT_EQ(reloadedIds(folder), (std::vector<std::uint64_t>{1, 3}));
 }
 
-// More records uploaded than the pool keeps: the rest of their files are
-// deleted, not kept.
+// More records uploaded than the pool keeps (1000 spares at most): the rest of
+// their files are deleted, not kept.
 TEST_F(SpareFileTest, RetiringMoreRecordsThanThePoolKeepsDeletesTheRest) {
-    constexpr std::size_t beyond = 5;
-    for (std::size_t id = 0; id < zerazov::ZeraZovSpareFiles::mostKept + beyond; ++id) {
-        ASSERT_TRUE(queue.add(recordFor(id)).stored);
-    }
+    for (std::size_t id = 0; id < 1005; ++id) ASSERT_TRUE(queue.add(recordFor(id)).stored);
     queue.deleteNames(peekAll(queue).names);
     queue.finishRemovals();
-    EXPECT_EQ(recordFileNames(spares).size(), zerazov::ZeraZovSpareFiles::mostKept);
+    EXPECT_EQ(recordFileNames(spares).size(), 1000u);
     EXPECT_TRUE(recordFileNames(folder).empty());
 }
 
