@@ -42,7 +42,7 @@ protected:
     static void SetUpTestSuite() {
         server_ = std::make_unique<XorgDummyServer>();
         startError_ = server_->start(kMonitors);
-        if (startError_) return;
+        if (startError_.failed()) return;
         // Whatever the calling shell chose (the test script picks offscreen),
         // this suite is about the real X11 backend at scale 1.
         setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -57,7 +57,7 @@ protected:
     }
 
     void SetUp() override {
-        if (startError_) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
+        if (startError_.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
         observer_ = std::make_unique<X11Observer>(server_->displayName());
         ASSERT_TRUE(observer_->isConnected());
     }
