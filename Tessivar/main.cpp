@@ -78,7 +78,7 @@ platform::Failure prepareX11() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const auto why = prepareX11()) {
+    if (const auto why = prepareX11(); why.failed()) {
         tessivar::appLog("✗ Tessivar 无法运行：" + *why + "。Tessivar 需要 X11 桌面（或 XWayland）。");
         return EXIT_FAILURE;
     }

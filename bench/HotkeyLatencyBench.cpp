@@ -148,7 +148,7 @@ BENCHMARK(HotkeyToPointerMovedSpacedAnalyticsOff)->UseManualTime()->Iterations(1
 
 int main(int argc, char** argv) {
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}})) {
+    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed()) {
         std::fprintf(stderr, "hotkey_latency_bench: no test X server: %s\n", error->c_str());
         return 1;
     }

@@ -86,7 +86,7 @@ BENCHMARK(TessivarFirstLaunch)->UseManualTime()->Iterations(20);
 
 int main(int argc, char** argv) {
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}})) {
+    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed()) {
         std::fprintf(stderr, "launch_bench: no test X server: %s\n", error->c_str());
         return 1;
     }

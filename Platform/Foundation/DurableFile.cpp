@@ -70,7 +70,7 @@ UniqueFd ownTemporary(int folder, const std::string& name, std::string& temporar
 // Sets the mode, writes, syncs and closes; answers the first failure's text.
 Failure fillTemporary(UniqueFd& fd, std::optional<mode_t> mode, std::string_view bytes) {
     if (mode && ::fchmod(fd.get(), *mode) != 0) return DurableFile::errnoText();
-    if (auto failed = DurableFile::writeAll(fd.get(), bytes)) return failed;
+    if (auto failed = DurableFile::writeAll(fd.get(), bytes); failed.failed()) return failed;
     // Without the sync a power cut soon after the rename could leave an empty
     // file where the old value was.
     if (::fsync(fd.get()) != 0) return DurableFile::errnoText();
@@ -85,8 +85,8 @@ Failure replace(const fs::path& target, std::string_view bytes, std::optional<mo
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (!fd.valid()) return DurableFile::errnoText();
     auto error = fillTemporary(fd, mode, bytes);
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = DurableFile::errnoText();
-    if (error) {
+    if (error.ok() && ::rename(temporary.c_str(), target.c_str()) != 0) error = DurableFile::errnoText();
+    if (error.failed()) {
         ::unlink(temporary.c_str());
         return error;
     }
@@ -129,7 +129,7 @@ Result<std::string> DurableFile::readOpened(UniqueFd fd, std::size_t limit) {
     if (size > limit) return Failure(tooLarge(limit));
     std::string bytes;
     bytes.reserve(size);
-    if (auto error = readAll(fd.get(), limit, bytes)) return error;
+    if (auto error = readAll(fd.get(), limit, bytes); error.failed()) return error;
     return bytes;
 }
 
@@ -141,7 +141,7 @@ bool DurableFile::missing(const Result<std::string>& read) {
 
 Failure DurableFile::writeAtomically(const std::filesystem::path& file, std::string_view bytes) {
     const auto target = resolveLinks(file);
-    if (target) return target.failure();
+    if (target.failed()) return target.failure();
     return replace(*target, bytes, replacedPermissions(*target));
 }
 
@@ -156,8 +156,8 @@ Failure DurableFile::writeOwnAt(int folder, const std::string& name, std::string
     UniqueFd fd = ownTemporary(folder, name, temporary);
     if (!fd.valid()) return errnoText();
     auto error = fillTemporary(fd, ownPermissions(folder, name), bytes);
-    if (!error && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) error = errnoText();
-    if (error) {
+    if (error.ok() && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) error = errnoText();
+    if (error.failed()) {
         ::unlinkat(folder, temporary.c_str(), 0);
         return error;
     }

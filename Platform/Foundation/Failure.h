@@ -22,8 +22,12 @@ public:
     // A system call's failure: the number's own text, and the number.
     static Failure ofErrorNumber(int errorNumber);
 
-    // True when the call failed.
-    explicit operator bool() const noexcept { return failed_; }
+    // Asked by name: beside optionals and pointers, where true means "there is
+    // one", a bare `if (failure)` reads the wrong way round. The conversion is
+    // deleted so that no test of a Failure goes without saying what it asks.
+    bool failed() const noexcept { return failed_; }
+    bool ok() const noexcept { return !failed_; }
+    explicit operator bool() const = delete;
     // Why it failed; empty when it did not.
     const std::string& operator*() const noexcept { return text_; }
     const std::string* operator->() const noexcept { return &text_; }

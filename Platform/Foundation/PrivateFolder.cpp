@@ -53,7 +53,7 @@ Failure PrivateFolder::makeAll(const fs::path& folder) {
     std::error_code error;
     if (fs::is_directory(folder, error)) return std::nullopt;
     if (folder.has_parent_path() && folder.parent_path() != folder) {
-        if (auto failed = makeAll(folder.parent_path())) return failed;
+        if (auto failed = makeAll(folder.parent_path()); failed.failed()) return failed;
     }
     if (::mkdir(folder.c_str(), privateMode) == 0) return std::nullopt;
     // Made by someone else meanwhile is as good; a file in its place is not.
@@ -62,9 +62,9 @@ Failure PrivateFolder::makeAll(const fs::path& folder) {
 }
 
 Failure PrivateFolder::make() const {
-    if (auto failed = makeAll(root_)) return failed;
+    if (auto failed = makeAll(root_); failed.failed()) return failed;
     const auto opened = walk(true);
-    if (!opened) return std::nullopt;
+    if (opened.ok()) return std::nullopt;
     return opened.failure();
 }
 
@@ -80,7 +80,7 @@ Result<UniqueFd> PrivateFolder::walk(bool makeMissing) const {
         // Climbing out would leave what is ours.
         if (name == "..") return failure(path, EINVAL);
         auto opened = openOwn(current.get(), name, path, makeMissing);
-        if (opened) return opened;
+        if (opened.failed()) return opened;
         current = std::move(*opened);
     }
     return current;

@@ -8,10 +8,10 @@ namespace platform {
 
 // What a call that gives a value answers: the value, or the Failure that tells
 // why there is none (see Failure.h for a call that only can fail). Built from
-// either; being [[nodiscard]], it is never dropped unread. It reads as a
-// Failure does, true when the call failed:
+// either; being [[nodiscard]], it is never dropped unread. Asked by name, as a
+// Failure is:
 //     auto text = DurableFile::read(file);
-//     if (text) return text.failure();
+//     if (text.failed()) return text.failure();
 //     use(*text);
 //
 // A value of a type that a text also makes (std::string, JSON) is told apart
@@ -23,10 +23,13 @@ public:
     // Without a value there is always a failure: an empty Failure (of a call that
     // went well) given here still makes a failed Result, told as `unexplained`.
     // NOLINTNEXTLINE(google-explicit-constructor)
-    Result(Failure why) : failure_(why ? std::move(why) : Failure(unexplained)) {}
+    Result(Failure why) : failure_(why.failed() ? std::move(why) : Failure(unexplained)) {}
 
-    // True when the call failed: there is no value, and failure() tells why.
-    explicit operator bool() const noexcept { return !value_.has_value(); }
+    // Whether there is a value; when there is none, failure() tells why. Asked
+    // by name, as a Failure is, never by a conversion to bool.
+    bool ok() const noexcept { return value_.has_value(); }
+    bool failed() const noexcept { return !ok(); }
+    explicit operator bool() const = delete;
     // The value; only when there is one.
     T& operator*() & noexcept { return *value_; }
     const T& operator*() const& noexcept { return *value_; }

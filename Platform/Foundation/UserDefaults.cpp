@@ -41,7 +41,7 @@ fs::path freeAsideName(const fs::path& file) {
 // fresh file through it.
 Result<fs::path> moveTargetAside(const fs::path& file) {
     const auto target = DurableFile::resolveLinks(file);
-    if (target) return target;
+    if (target.failed()) return target;
     fs::path aside = freeAsideName(*target);
     std::error_code error;
     fs::rename(*target, aside, error);
@@ -54,7 +54,7 @@ Result<fs::path> moveTargetAside(const fs::path& file) {
 Failure makeFolderOf(const fs::path& file) { return PrivateFolder(DurableFile::folderOf(file)).make(); }
 
 Failure writeCreatingFolder(const fs::path& file, const std::string& text) {
-    if (auto error = makeFolderOf(file)) return error;
+    if (auto error = makeFolderOf(file); error.failed()) return error;
     return DurableFile::writeAtomically(file, text);
 }
 
@@ -154,7 +154,7 @@ std::string unreadableMessage(const fs::path& file, const std::string& error) {
 // A file nested too deep to handle safely is as unreadable as a broken one.
 std::optional<json> parsedObject(const std::string& bytes) {
     auto parsed = BoundedJSON::parse(bytes);
-    if (parsed || !parsed->is_object()) return std::nullopt;
+    if (parsed.failed() || !parsed->is_object()) return std::nullopt;
     return std::move(*parsed);
 }
 
@@ -272,7 +272,7 @@ void UserDefaults::update(Change change) {
         failure = store({std::move(change)}, outside);
     }
     afterOutsideChange(outside);
-    if (failure) report(*failure);
+    if (failure.failed()) report(*failure);
 }
 
 Failure UserDefaults::store(std::vector<Change> changes, OutsideRead& outside) {
@@ -294,7 +294,7 @@ Failure UserDefaults::store(std::vector<Change> changes, OutsideRead& outside) {
     apply(values_, unsaved_);
     // Reported through `outside`: the file may hold settings we could not read.
     if (outside.unreadable) return std::nullopt;
-    if (auto failure = save()) return failure;
+    if (auto failure = save(); failure.failed()) return failure;
     unsaved_.clear();
     // A lock that cannot be had (a link in its place, say) binds no other
     // process either: the settings are kept all the same, and that they were
@@ -317,7 +317,7 @@ void UserDefaults::closeGroup() {
         failure = store(std::exchange(pending_, {}), outside);
     }
     afterOutsideChange(outside);
-    if (failure) report(*failure);
+    if (failure.failed()) report(*failure);
 }
 
 void UserDefaults::synchronize() {
@@ -354,7 +354,7 @@ UserDefaults::OutsideRead UserDefaults::readOutsideChange() {
     if (blockedBy_) return {};
     auto contents = DurableFile::read(file_);
     if (DurableFile::missing(contents)) return {};
-    if (contents) return {unreadableMessage(file_, *contents.failure()), false, true};
+    if (contents.failed()) return {unreadableMessage(file_, *contents.failure()), false, true};
     if (*contents == onDisk_) return {};
     auto parsed = parsedObject(*contents);
     if (!parsed) return {moveAside()};
@@ -370,7 +370,7 @@ void UserDefaults::load() {
     std::error_code error;
     if (!fs::exists(file_, error)) return;
     const auto contents = DurableFile::read(file_);
-    if (contents) {
+    if (contents.failed()) {
         // Unreadable is not corrupt: the file may be perfectly good, so it is
         // neither moved nor overwritten.
         blockedBy_ = "设置文件无法读取 (" + *contents.failure() + ")";
@@ -388,7 +388,7 @@ void UserDefaults::load() {
 
 std::string UserDefaults::moveAside() {
     const auto moved = moveTargetAside(file_);
-    if (moved) {
+    if (moved.failed()) {
         blockedBy_ = "损坏的设置文件未能移开 (" + *moved.failure() + ")";
         return "✗ 设置文件无法解析，也无法移开 " + file_.string() + ": " + *moved.failure();
     }
@@ -399,7 +399,7 @@ std::string UserDefaults::moveAside() {
 Failure UserDefaults::save() {
     std::string text = fileText(values_);
     Failure failure = blockedBy_ ? Failure(*blockedBy_) : writeCreatingFolder(file_, text);
-    if (!failure) {
+    if (failure.ok()) {
         onDisk_ = std::move(text);
         return std::nullopt;
     }

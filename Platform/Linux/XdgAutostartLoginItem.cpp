@@ -88,7 +88,7 @@ LoginItemStatus XdgAutostartLoginItem::status() {
     const fs::path entry = isRegularFile(userEntry()) ? userEntry() : systemEntry().value_or(fs::path());
     if (entry.empty()) return LoginItemStatus::notRegistered;
     const auto text = DurableFile::read(entry);
-    if (text) return LoginItemStatus::notFound;
+    if (text.failed()) return LoginItemStatus::notFound;
     return startsProgram(*text) ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
 }
 
@@ -101,14 +101,14 @@ std::string XdgAutostartLoginItem::entryText(bool hidden) const {
 }
 
 Failure XdgAutostartLoginItem::writeUserEntry(bool hidden) const {
-    if (const auto error = PrivateFolder::makeAll(locations_.userFolder)) {
+    if (const auto error = PrivateFolder::makeAll(locations_.userFolder); error.failed()) {
         return "无法创建自启动文件夹 " + locations_.userFolder.string() + ": " + *error;
     }
     // The entry is the program's own; a link in its place (to a file of the
     // user's, or to one that is no entry at all) is replaced, never written
     // through, so that switching launch at login changes no other file.
     const bool replacesLink = isSymbolicLink(userEntry());
-    if (const auto failure = DurableFile::writeOwn(userEntry(), entryText(hidden))) {
+    if (const auto failure = DurableFile::writeOwn(userEntry(), entryText(hidden)); failure.failed()) {
         return "无法写入自启动项 " + userEntry().string() + ": " + *failure;
     }
     if (replacesLink) {

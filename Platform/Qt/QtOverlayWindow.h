@@ -1,10 +1,9 @@
 #pragma once
 #include <QPointer>
+#include <QWidget>
 #include <memory>
 
 #include "Platform/Desktop/OverlayWindow.h"
-
-class QWidget;
 
 namespace platform {
 

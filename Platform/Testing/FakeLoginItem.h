@@ -20,13 +20,13 @@ public:
     }
     Failure registerItem() override {
         calls.push_back("register");
-        if (auto failure = takeFailure()) return failure;
+        if (auto failure = takeFailure(); failure.failed()) return failure;
         current = afterRegister;
         return std::nullopt;
     }
     Failure unregisterItem() override {
         calls.push_back("unregister");
-        if (auto failure = takeFailure()) return failure;
+        if (auto failure = takeFailure(); failure.failed()) return failure;
         current = LoginItemStatus::notRegistered;
         return std::nullopt;
     }

@@ -54,7 +54,7 @@ void OnboardingView::advance() {
 void OnboardingView::setLaunchAtLogin(bool on) {
     if (on && isLoginItemEnabled()) return changed();
     const auto failure = on ? environment_.loginItem.registerItem() : environment_.loginItem.unregisterItem();
-    if (failure) appLog("引导页切换开机自启动失败: " + *failure);
+    if (failure.failed()) appLog("引导页切换开机自启动失败: " + *failure);
     launchAtLogin_ = isLoginItemEnabled();
     changed();
 }

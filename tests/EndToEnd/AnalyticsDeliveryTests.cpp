@@ -144,7 +144,7 @@ int quit(TessivarProcess& tessivar) {
 // goes out with the next launch.
 TEST(TessivarProgram, SendsItsEventsAndWhatQuittingCouldNotSendGoesOutWithTheNextLaunch) {
     tessivar::testing::XorgDummyServer display;
-    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}})) {
+    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed()) {
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     }
     platform::TemporaryDirectory home;
@@ -244,7 +244,7 @@ void refuseAsTooLarge(LoopbackServer& server, const std::shared_ptr<std::string>
 // send it again.
 TEST(TessivarProgram, AnEventTheServerRefusesAloneAsTooLargeHoldsBackNoOther) {
     tessivar::testing::XorgDummyServer display;
-    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}})) {
+    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed()) {
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     }
     platform::TemporaryDirectory home;
@@ -315,7 +315,7 @@ TEST(TessivarProgram, AnEventTheServerRefusesAloneAsTooLargeHoldsBackNoOther) {
 // primary is the smaller display, so the size tells which was measured).
 TEST(TessivarProgram, EventsOnceTheOnboardingHasTheKeyboardCarryItsDisplaysSize) {
     tessivar::testing::XorgDummyServer display;
-    if (auto error = display.start({{1600, 900, 0, 0}, {1920, 1080, 1600, 0}})) {
+    if (auto error = display.start({{1600, 900, 0, 0}, {1920, 1080, 1600, 0}}); error.failed()) {
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     }
     tessivar::testing::X11Observer observer(display.displayName());
@@ -376,7 +376,7 @@ TEST(TessivarProgram, EventsOnceTheOnboardingHasTheKeyboardCarryItsDisplaysSize)
 // mask it was started with; its files too.
 TEST(TessivarProgram, EveryFolderItMakesIsPrivateUnderAnOpenFileModeMask) {
     tessivar::testing::XorgDummyServer display;
-    if (auto error = display.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = display.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     platform::TemporaryDirectory home;
     {
         LoopbackServer ingestion(LoopbackServer::Scheme::http, TESSIVAR_TEST_ANALYTICS_PORT);
@@ -416,7 +416,7 @@ TEST(TessivarProgram, EveryFolderItMakesIsPrivateUnderAnOpenFileModeMask) {
 // file is moved there.
 TEST(TessivarProgram, LeavesAloneALinkWhereTheQueuesSpareFolderShouldBe) {
     tessivar::testing::XorgDummyServer display;
-    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}})) {
+    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed()) {
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     }
     platform::TemporaryDirectory home;
@@ -468,7 +468,7 @@ std::map<std::string, std::string> contentsOf(const std::filesystem::path& folde
 // is left alone and the settings are saved unguarded, with a line that says so.
 TEST(TessivarProgram, WritesNoFileThroughALinkWhereOneOfItsOwnShouldBe) {
     tessivar::testing::XorgDummyServer display;
-    if (auto error = display.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = display.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     namespace fs = std::filesystem;
     const fs::path settings = fs::path("config") / "com.brel.tessivar";
     const fs::path project = fs::path("data") / "com.brel.tessivar" / kToken;
@@ -543,7 +543,7 @@ TEST(TessivarProgram, WritesNoFileThroughALinkWhereOneOfItsOwnShouldBe) {
 // runs: every jump after that and the quit still reach the server.
 TEST(TessivarProgram, EventsAfterTheQueueFolderIsRemovedOrReplacedStillGoOut) {
     tessivar::testing::XorgDummyServer display;
-    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}})) {
+    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed()) {
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     }
     namespace fs = std::filesystem;
@@ -593,7 +593,7 @@ bool batchArrived(const LoopbackServer& server) {
 // successfully" only when the server answered.
 TEST(TessivarProgram, AQuitRightAfterTheLaunchSaysWhetherItsEventsWentOut) {
     tessivar::testing::XorgDummyServer display;
-    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}})) {
+    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed()) {
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     }
     constexpr const char* sent = "Captured: app_quit (flushed successfully)";
@@ -630,7 +630,7 @@ TEST(TessivarProgram, AQuitRightAfterTheLaunchSaysWhetherItsEventsWentOut) {
 // pause) and "app_quit" go out before it ends.
 TEST(TessivarProgram, WhenTheXServerGoesAwayTheHeldJumpAndTheQuitStillGoOut) {
     tessivar::testing::XorgDummyServer display;
-    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}})) {
+    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed()) {
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     }
     platform::TemporaryDirectory home;
@@ -680,7 +680,7 @@ TEST(TessivarProgram, TheComputersNameNeverReachesTheServer) {
                         "test's own can be given to the program";
     }
     tessivar::testing::XorgDummyServer display;
-    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}})) {
+    if (auto error = display.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed()) {
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     }
     constexpr const char* kHostName = "annas-laptop-q7zx";

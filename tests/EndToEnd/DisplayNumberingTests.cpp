@@ -37,7 +37,7 @@ bool waitForChanges(const TessivarProcess& tessivar, long changes) {
 class DisplayNumbering : public ::testing::Test {
 protected:
     void start(const std::vector<tessivar::testing::MonitorGeometry>& monitors, PointerPosition pointer) {
-        if (auto error = server.start(monitors)) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+        if (auto error = server.start(monitors); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
         observer = std::make_unique<tessivar::testing::X11Observer>(server.displayName());
         ASSERT_TRUE(observer->warpPointer(pointer));
         tessivar = std::make_unique<TessivarProcess>(TESSIVAR_BINARY, server.displayName());

@@ -25,7 +25,7 @@ namespace {
 
 TEST(TessivarProgram, OptionDigitJumpsBetweenDisplaysAndComesBackToWhereItLeft) {
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}))
+    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed())
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     tessivar::testing::X11Observer observer(server.displayName());
     ASSERT_TRUE(observer.warpPointer({300, 200}));
@@ -59,7 +59,7 @@ TEST(TessivarProgram, OptionDigitJumpsBetweenDisplaysAndComesBackToWhereItLeft) 
 // middle of the toolkit's teardown.
 TEST(TessivarProgram, QuitsCleanlyWhileALocatingEffectIsShowing) {
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}))
+    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed())
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     tessivar::testing::X11Observer observer(server.displayName());
     for (const char* effect : {"scale", "ripple"}) {
@@ -112,7 +112,7 @@ constexpr auto kBetweenPresses = 55ms;  // about 18 presses a second
 TEST(TessivarProgram, EveryPressOfAStormOfHotKeysJumps) {
     constexpr int kPresses = 200;
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}))
+    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed())
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     tessivar::testing::TessivarProcess tessivar(TESSIVAR_BINARY, server.displayName());
     ASSERT_TRUE(tessivar.waitForLine("⌨️ 使用全局快捷键快速跳转屏幕", 15s));
@@ -137,7 +137,7 @@ TEST(TessivarProgram, EveryPressOfAStormOfHotKeysJumps) {
 TEST(TessivarProgram, EveryPressOfAStormTypedUnderAWindowManagerJumpsRolledOnesToo) {
     constexpr int kRounds = 150;
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}))
+    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed())
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     tessivar::testing::OpenboxSession manager(server.displayName());
     ASSERT_EQ(manager.start(), std::nullopt);

@@ -52,7 +52,7 @@ TEST(InstalledTessivar, RunsFromItsPrefixWithItsCrashLogReaderAndDesktopEntry) {
     EXPECT_NE(report.output.find("Thread 0"), std::string::npos) << report.output;
 
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}, {1280, 1024, 1920, 0}}))
+    if (auto error = server.start({{1920, 1080, 0, 0}, {1280, 1024, 1920, 0}}); error.failed())
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     tessivar::testing::TessivarProcess tessivar(program.string(), server.displayName());
     ASSERT_TRUE(tessivar.started());

@@ -24,7 +24,7 @@ long indexOf(const std::vector<std::string>& lines, const std::string& text) {
 
 TEST(TessivarProgram, LaunchesListsTheDisplaysAndQuitsCleanlyOnSigterm) {
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}, {1280, 1024, 1920, 0}}))
+    if (auto error = server.start({{1920, 1080, 0, 0}, {1280, 1024, 1920, 0}}); error.failed())
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
 
     tessivar::testing::TessivarProcess tessivar(TESSIVAR_BINARY, server.displayName());
@@ -57,7 +57,7 @@ TEST(TessivarProgram, LaunchesListsTheDisplaysAndQuitsCleanlyOnSigterm) {
 // displays lie side by side there, bottoms aligned as the monitors are.
 TEST(TessivarProgram, AtOneAndAHalfTheDisplayListIsInPointsOnly) {
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 1280, 0}, {1280, 800, 0, 0}, {1280, 800, 3200, 280}}))
+    if (auto error = server.start({{1920, 1080, 1280, 0}, {1280, 800, 0, 0}, {1280, 800, 3200, 280}}); error.failed())
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     setenv("QT_SCALE_FACTOR", "1.5", 1);
     tessivar::testing::TessivarProcess tessivar(TESSIVAR_BINARY, server.displayName());
@@ -74,7 +74,7 @@ TEST(TessivarProgram, AtOneAndAHalfTheDisplayListIsInPointsOnly) {
 // second icon and send the queued events again: it says so and leaves at once.
 TEST(TessivarProgram, ASecondLaunchInTheSameSessionSaysTessivarIsRunningAndLeaves) {
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     platform::TemporaryDirectory home;
     using Process = tessivar::testing::TessivarProcess;
     Process first(TESSIVAR_BINARY, server.displayName(), Process::Home{home.path(), "first.log"});
@@ -103,7 +103,7 @@ TEST(TessivarProgram, OnAServerWithoutXFixesTheLaunchSaysThePointerCannotBeHidde
     const auto withoutXFixes = [](const std::string& displayName, const std::filesystem::path&) {
         return std::vector<std::string>{"Xvfb", displayName, "-extension", "XFIXES", "-nolisten", "tcp", "-noreset"};
     };
-    if (auto error = server.start(withoutXFixes)) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start(withoutXFixes); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     tessivar::testing::TessivarProcess tessivar(TESSIVAR_BINARY, server.displayName());
     EXPECT_TRUE(tessivar.waitForLine("[Tessivar] ⚠️ X 服务器不支持 XFixes，无法隐藏指针。", 15s));
     EXPECT_EQ(tessivar.countLines("无法连接 X 服务器"), 0) << "the server itself is there";

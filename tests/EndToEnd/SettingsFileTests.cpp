@@ -42,7 +42,7 @@ bool hasEveryScreenShortcut(const json& settings) {
 
 TEST(TessivarSettingsFile, ALinkedSettingsFileStaysLinkedKeepsItsModeAndGetsTheEightShortcuts) {
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
 
     fs::path target;
     tessivar::testing::TessivarProcess tessivar(TESSIVAR_BINARY, server.displayName(), [&](const fs::path& folder) {
@@ -88,7 +88,7 @@ TEST(TessivarSettingsFile, ALinkedSettingsFileStaysLinkedKeepsItsModeAndGetsTheE
 
 TEST(TessivarSettingsFile, ABlockedSettingsFileIsReportedOnceAndLeftAlone) {
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
 
     // A folder where the file should be: unreadable as settings even for root.
     tessivar::testing::TessivarProcess tessivar(TESSIVAR_BINARY, server.displayName(), [](const fs::path& folder) {

@@ -21,7 +21,7 @@ constexpr const char* kReady = "⌨️ 使用全局快捷键快速跳转屏幕";
 // and both steps try the hot key another program holds.
 TEST(TessivarProgram, ShortcutsAnotherProgramHoldsAreEachReportedOnceOnAFirstLaunch) {
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     TessivarProcess holder(TESSIVAR_BINARY, server.displayName());
     ASSERT_TRUE(holder.waitForLine(kReady, 15s));
 
@@ -40,7 +40,7 @@ TEST(TessivarProgram, ShortcutsAnotherProgramHoldsAreEachReportedOnceOnAFirstLau
 // read is reported once, and the others keep jumping.
 TEST(TessivarProgram, AShortcutStoredAsAnObjectIsReportedOnceAndTheOthersStillJump) {
     tessivar::testing::XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}))
+    if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed())
         TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     tessivar::testing::X11Observer observer(server.displayName());
     ASSERT_TRUE(observer.warpPointer({300, 200}));

@@ -59,7 +59,7 @@ bool menuIsOpen(const tessivar::testing::X11WindowTree& tree) { return openMenu(
 
 struct StatusTray : ::testing::Test {
     void SetUp() override {
-        if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+        if (auto error = server.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
         session.emplace(server.displayName());
         tree.emplace(server.displayName());
         tray.emplace(server.displayName());

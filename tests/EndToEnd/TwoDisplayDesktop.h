@@ -17,7 +17,7 @@ namespace tessivar::testing {
 // required) when the server does not start.
 struct TwoDisplayDesktop : ::testing::Test {
     void SetUp() override {
-        if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}})) {
+        if (auto error = server.start({{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}}); error.failed()) {
             TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
         }
         session.emplace(server.displayName());

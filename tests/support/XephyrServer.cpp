@@ -29,7 +29,7 @@ platform::Failure XephyrServer::start(const std::string& hostDisplay, int width,
                                         "-nolisten", "tcp",       "-noreset", "-retro"};
     };
     auto error = server_->start(commandLine, {"DISPLAY=" + hostDisplay});
-    if (error) server_.reset();
+    if (error.failed()) server_.reset();
     return error;
 }
 

@@ -61,9 +61,9 @@ platform::Failure XorgDummyServer::start(const std::vector<MonitorGeometry>& mon
     std::filesystem::copy_file(TESSIVAR_XORG_DUMMY_CONF, server_->directory() / "xorg.conf", failure);
     platform::Failure error;
     if (failure) error = std::string("cannot copy ") + TESSIVAR_XORG_DUMMY_CONF + ": " + failure.message();
-    if (!error) error = server_->start(xorgCommandLine);
-    if (!error) error = setMonitors(monitors);
-    if (error) stop();
+    if (error.ok()) error = server_->start(xorgCommandLine);
+    if (error.ok()) error = setMonitors(monitors);
+    if (error.failed()) stop();
     return error;
 }
 

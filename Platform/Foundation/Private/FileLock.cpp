@@ -25,7 +25,7 @@ std::string openError(int folder, const std::string& name, const std::filesystem
 
 FileLock::FileLock(const PrivateFolder& folder, const std::string& name) {
     const auto opened = folder.open();
-    if (opened) {
+    if (opened.failed()) {
         error_ = *opened.failure();
         return;
     }

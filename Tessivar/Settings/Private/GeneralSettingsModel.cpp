@@ -34,7 +34,7 @@ void GeneralSettingsModel::setLaunchAtLogin(bool on) {
         return;
     }
     const auto failure = on ? loginItem_.registerItem() : loginItem_.unregisterItem();
-    if (failure) appLog("切换开机自启动失败: " + *failure);
+    if (failure.failed()) appLog("切换开机自启动失败: " + *failure);
     refreshLaunchAtLogin();
 }
 

@@ -49,7 +49,7 @@ std::optional<json> parsedPayload(const json& payload) {
     if (payload.is_null()) return std::nullopt;
     if (!payload.is_string()) return payload;
     auto parsed = platform::BoundedJSON::parse(payload.get_ref<const std::string&>());
-    if (!parsed) return std::move(*parsed);
+    if (parsed.ok()) return std::move(*parsed);
     ZeraZovDebugLog::write("Error parsing the object Optional(" + payload.dump() + "): " + *parsed.failure());
     return payload;
 }

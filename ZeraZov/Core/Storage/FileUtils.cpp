@@ -19,7 +19,7 @@ void deleteSafely(const fs::path& path) {
 void createDirectoryAtURLIfNeeded(const fs::path& path) {
     std::error_code error;
     if (fs::exists(path, error)) return;
-    if (const auto failed = platform::PrivateFolder::makeAll(path)) {
+    if (const auto failed = platform::PrivateFolder::makeAll(path); failed.failed()) {
         ZeraZovDebugLog::write("Error creating storage directory: " + *failed);
     }
 }

@@ -181,7 +181,7 @@ ZeraZovStorage::ZeraZovStorage(const fs::path& baseFolder, std::string_view proj
     const platform::PrivateFolder base(withoutTrailingSlash(baseFolder));
     ownedRoot_ = base.root();
     ownedPart_ = base.own() / projectToken;
-    if (const auto error = platform::PrivateFolder(ownedRoot_, ownedPart_).make()) {
+    if (const auto error = platform::PrivateFolder(ownedRoot_, ownedPart_).make(); error.failed()) {
         ZeraZovDebugLog::write("Error creating storage directory: " + *error);
         refused_ = true;
         return;
@@ -198,7 +198,7 @@ platform::PrivateFolder ZeraZovStorage::folder(StorageKey key) const {
 std::optional<std::string> ZeraZovStorage::getData(StorageKey key) const {
     if (refused_) return std::nullopt;
     const auto folder = platform::PrivateFolder(ownedRoot_, ownedPart_).open();
-    if (folder) {
+    if (folder.failed()) {
         // Removed while the program runs, the folder holds no value; anything else is said.
         if (folder.failure().errorNumber() != ENOENT) {
             ZeraZovDebugLog::write("Error reading data from key " + keyText(key) + ": " + *folder.failure());
@@ -206,7 +206,7 @@ std::optional<std::string> ZeraZovStorage::getData(StorageKey key) const {
         return std::nullopt;
     }
     auto result = platform::DurableFile::readAt(folder->get(), std::string(rawValue(key)));
-    if (!result) return std::move(*result);
+    if (result.ok()) return std::move(*result);
     if (platform::DurableFile::missing(result)) return std::nullopt;
     const std::string why =
         isSymbolicLink(url(key)) ? url(key).string() + " is a symbolic link, not followed" : *result.failure();
@@ -225,9 +225,10 @@ void ZeraZovStorage::setData(StorageKey key, const std::optional<std::string>& c
     }
     const auto folder = platform::PrivateFolder(ownedRoot_, ownedPart_).open();
     const bool replacesLink = isSymbolicLink(url(key));
-    const auto error = folder ? folder.failure()
-                              : platform::DurableFile::writeOwnAt(folder->get(), std::string(rawValue(key)), *contents);
-    if (error) {
+    const auto error = folder.failed()
+                           ? folder.failure()
+                           : platform::DurableFile::writeOwnAt(folder->get(), std::string(rawValue(key)), *contents);
+    if (error.failed()) {
         ZeraZovDebugLog::write("Failed to write data for key '" + keyText(key) + "' error: " + *error);
         return;
     }
@@ -242,7 +243,7 @@ std::optional<json> ZeraZovStorage::getJSON(StorageKey key) const {
     if (!data) return std::nullopt;
     // A file nested too deep reads as absent, as a broken one does.
     auto value = platform::BoundedJSON::parse(*data);
-    if (value) {
+    if (value.failed()) {
         ZeraZovDebugLog::write("Failed to serialize key '" + keyText(key) + "' error: " + *value.failure());
         return std::nullopt;
     }

@@ -107,7 +107,7 @@ std::optional<std::string> toJSONData(const json& dictionary, int indent) {
 
 std::optional<json> jsonObject(std::string_view bytes) {
     auto parsed = platform::BoundedJSON::parse(bytes);
-    if (parsed || !parsed->is_object()) return std::nullopt;
+    if (parsed.failed() || !parsed->is_object()) return std::nullopt;
     return std::move(*parsed);
 }
 

@@ -21,7 +21,7 @@ void ZeraZovFileBackedQueue::setup(const std::vector<std::filesystem::path>& old
     // name (legacy names are timestamps), or the loader would find the file
     // and queue a record that was already taken off.
     finishRemovals();
-    if (const auto error = folder_.create()) {
+    if (const auto error = folder_.create(); error.failed()) {
         ZeraZovDebugLog::write("Error trying to create caching folder " + *error);
     }
     for (const auto& oldQueue : oldQueues) migrateOldQueue(oldQueue, folder_);
@@ -30,7 +30,7 @@ void ZeraZovFileBackedQueue::setup(const std::vector<std::filesystem::path>& old
 
 void ZeraZovFileBackedQueue::load() {
     auto names = folder_.namesOldestFirst();
-    if (names) {
+    if (names.failed()) {
         ZeraZovDebugLog::write("Failed to load files for queue " + *names.failure());
         return;
     }
@@ -40,7 +40,7 @@ void ZeraZovFileBackedQueue::load() {
 
 ZeraZovFileBackedQueue::AddResult ZeraZovFileBackedQueue::add(std::string_view contents, std::size_t maxDepth) {
     auto name = TimeBasedEpochGenerator::shared().v7().uuidString();
-    if (const auto error = folder_.write(name, contents)) {
+    if (const auto error = folder_.write(name, contents); error.failed()) {
         // A full disk loses every record from here on; the first loss is told
         // even with diagnostics off, later ones only with them on.
         ZeraZovDebugLog::writeFirstLoss(reportedWriteFailure_,
@@ -105,7 +105,7 @@ ZeraZovQueueBatch ZeraZovFileBackedQueue::read(std::vector<std::string> names, s
 
 void ZeraZovFileBackedQueue::readInto(ZeraZovQueueBatch& batch, std::string name) {
     auto file = folder_.read(name);
-    if (!file) {
+    if (file.ok()) {
         batch.records.push_back(std::move(*file));
     } else if (platform::DurableFile::missing(file)) {
         ZeraZovDebugLog::write("File " + folder_.fileURL(name).string() + " does not exist");

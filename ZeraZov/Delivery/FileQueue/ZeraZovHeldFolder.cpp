@@ -22,8 +22,8 @@ platform::PrivateFolder besides(const platform::PrivateFolder& folder) {
 
 platform::Result<platform::UniqueFd> openMade(const platform::PrivateFolder& folder, bool makeMissing) {
     auto opened = folder.open();
-    if (!opened || opened.failure().errorNumber() != ENOENT || !makeMissing) return opened;
-    if (auto failed = folder.make()) return platform::Failure(*failed, ENOENT);
+    if (opened.ok() || opened.failure().errorNumber() != ENOENT || !makeMissing) return opened;
+    if (auto failed = folder.make(); failed.failed()) return platform::Failure(*failed, ENOENT);
     return folder.open();
 }
 
@@ -36,14 +36,14 @@ platform::Result<ZeraZovHeldFolder::Descriptor> ZeraZovHeldFolder::get() const {
     std::lock_guard guard(lock_);
     if (held_) return held_;
     auto opened = openNow(false);
-    if (opened) return opened.failure();
+    if (opened.failed()) return opened.failure();
     held_ = std::make_shared<const platform::UniqueFd>(std::move(*opened));
     return held_;
 }
 
 platform::Result<ZeraZovHeldFolder::Descriptor> ZeraZovHeldFolder::current(bool makeMissing) const {
     auto opened = openNow(makeMissing);
-    if (opened) return opened.failure();
+    if (opened.failed()) return opened.failure();
     std::lock_guard guard(lock_);
     if (held_ && sameFolder(held_->get(), opened->get())) return held_;
     held_ = std::make_shared<const platform::UniqueFd>(std::move(*opened));
@@ -57,15 +57,15 @@ void ZeraZovHeldFolder::drop() const {
 
 platform::UniqueFd ZeraZovHeldFolder::asideApartFrom(const Descriptor& current) const {
     auto opened = aside_.open();
-    if (opened || (current && sameFolder(opened->get(), current->get()))) return {};
+    if (opened.failed() || (current && sameFolder(opened->get(), current->get()))) return {};
     return std::move(*opened);
 }
 
 platform::Result<platform::UniqueFd> ZeraZovHeldFolder::openNow(bool makeMissing) const {
     auto opened = openMade(folder_, makeMissing);
-    if (!opened || !fileAtThePath()) return opened;
+    if (opened.ok() || !fileAtThePath()) return opened;
     auto aside = openMade(aside_, makeMissing);
-    return aside ? std::move(opened) : std::move(aside);
+    return aside.failed() ? std::move(opened) : std::move(aside);
 }
 
 bool ZeraZovHeldFolder::fileAtThePath() const {

@@ -61,9 +61,9 @@ platform::Failure ZeraZovQueueFolder::removeWhole() const {
     auto opened = heldFolder_.folder().open();
     heldFolder_.drop();
     // Records kept beside the folder while a file stood in its place go too.
-    if (!heldFolder_.aside().open()) deleteSafely(heldFolder_.aside().path());
+    if (heldFolder_.aside().open().ok()) deleteSafely(heldFolder_.aside().path());
     // Only a link is worth telling of: anything else in the way stops the create that follows.
-    if (opened) return opened.failure().errorNumber() == ELOOP ? opened.failure() : platform::Failure();
+    if (opened.failed()) return opened.failure().errorNumber() == ELOOP ? opened.failure() : platform::Failure();
     deleteSafely(path_);
     return std::nullopt;
 }
@@ -73,11 +73,11 @@ platform::Failure ZeraZovQueueFolder::removeWhole() const {
 // ENOENT) makes the folder again and writes there.
 platform::Failure ZeraZovQueueFolder::write(const std::string& name, std::string_view bytes) const {
     const auto held = heldFolder_.get();
-    auto failed = held ? platform::Failure::ofErrorNumber(ENOENT) : writeInto(*held, name, bytes);
-    if (!failed) return failed;
+    auto failed = held.failed() ? platform::Failure::ofErrorNumber(ENOENT) : writeInto(*held, name, bytes);
+    if (failed.ok()) return failed;
     const auto folder = heldFolder_.current(true);
-    if (folder) return folder.failure();
-    if (held || *folder != *held) failed = writeInto(*folder, name, bytes);
+    if (folder.failed()) return folder.failure();
+    if (held.failed() || *folder != *held) failed = writeInto(*folder, name, bytes);
     return failed;
 }
 
@@ -147,10 +147,10 @@ platform::Failure ZeraZovQueueFolder::fillAndName(platform::UniqueFd& fd, int fr
                                                   const Descriptor& folder, const std::string& name,
                                                   std::string_view bytes) const {
     auto failed = DurableFile::writeAll(fd.get(), bytes);
-    if (!failed && (!fd.close() || ::renameat(from, fromName.c_str(), folder->get(), name.c_str()) != 0)) {
+    if (failed.ok() && (!fd.close() || ::renameat(from, fromName.c_str(), folder->get(), name.c_str()) != 0)) {
         failed = platform::Failure::ofErrorNumber(errno);
     }
-    if (!failed) {
+    if (failed.ok()) {
         handToSync(folder, name);
         return failed;
     }
@@ -160,7 +160,7 @@ platform::Failure ZeraZovQueueFolder::fillAndName(platform::UniqueFd& fd, int fr
 
 platform::Failure ZeraZovQueueFolder::moveIn(const fs::path& source, std::string_view name) const {
     const auto folder = heldFolder_.get();
-    if (folder) return folder.failure();
+    if (folder.failed()) return folder.failure();
     const std::string own(name);
     if (::renameat(AT_FDCWD, source.c_str(), (*folder)->get(), own.c_str()) != 0) return DurableFile::errnoText();
     handToSync(*folder, own);
@@ -174,7 +174,7 @@ void ZeraZovQueueFolder::handToSync(const Descriptor& folder, const std::string&
 
 platform::Result<ZeraZovQueueFolder::Descriptor> ZeraZovQueueFolder::reconcile(std::vector<Unsynced>& unsynced) const {
     const auto opened = heldFolder_.current(true);
-    if (opened) return opened;
+    if (opened.failed()) return opened;
     const auto& current = *opened;
     bringBackFromAside(current);
     for (auto& entry : unsynced) {
@@ -216,20 +216,20 @@ platform::Failure ZeraZovQueueFolder::sync() const {
         files.swap(unsynced_);
     }
     const auto current = reconcile(files);
-    if (current) return current.failure();
+    if (current.failed()) return current.failure();
     const auto& folder = *current;
     platform::Failure failure;
     for (const auto& file : files) {
         const platform::UniqueFd fd(
             ::openat(folder->get(), file.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (!fd.valid()) {
-            if (errno != ENOENT && !failure) failure = DurableFile::errnoText();
+            if (errno != ENOENT && failure.ok()) failure = DurableFile::errnoText();
             continue;
         }
-        if (::fdatasync(fd.get()) != 0 && !failure) failure = DurableFile::errnoText();
+        if (::fdatasync(fd.get()) != 0 && failure.ok()) failure = DurableFile::errnoText();
     }
     // The folder last, after every file it names.
-    if (::fsync(folder->get()) != 0 && !failure) failure = DurableFile::errnoText();
+    if (::fsync(folder->get()) != 0 && failure.ok()) failure = DurableFile::errnoText();
     return failure;
 }
 
@@ -238,7 +238,7 @@ platform::Failure ZeraZovQueueFolder::sync() const {
 platform::Result<std::string> ZeraZovQueueFolder::read(const std::string& name) const {
     const auto folder = heldFolder_.get();
     // No folder (or a link refused in its place) holds no record.
-    if (folder) return platform::Failure(*folder.failure(), ENOENT);
+    if (folder.failed()) return platform::Failure(*folder.failure(), ENOENT);
     auto result = DurableFile::readAt((*folder)->get(), name);
     if (!DurableFile::missing(result)) return result;
     const auto current = [&] {
@@ -246,7 +246,7 @@ platform::Result<std::string> ZeraZovQueueFolder::read(const std::string& name) 
         return reconcile(unsynced_);
     }();
     // The same folder, too: the record may have come back from beside it.
-    if (current) return result;
+    if (current.failed()) return result;
     return DurableFile::readAt((*current)->get(), name);
 }
 
@@ -254,23 +254,23 @@ platform::Result<std::string> ZeraZovQueueFolder::read(const std::string& name) 
 // not the queue's to empty.
 void ZeraZovQueueFolder::remove(const std::string& name) const {
     const auto folder = heldFolder_.get();
-    if (!folder && ::unlinkat((*folder)->get(), name.c_str(), 0) != 0 && errno == EISDIR) {
+    if (folder.ok() && ::unlinkat((*folder)->get(), name.c_str(), 0) != 0 && errno == EISDIR) {
         ::unlinkat((*folder)->get(), name.c_str(), AT_REMOVEDIR);
     }
 }
 
 void ZeraZovQueueFolder::retire(const std::string& name) const {
     const auto folder = heldFolder_.get();
-    if (!folder && !spares_.keep(*folder, name)) ::unlinkat((*folder)->get(), name.c_str(), 0);
+    if (folder.ok() && !spares_.keep(*folder, name)) ::unlinkat((*folder)->get(), name.c_str(), 0);
 }
 
 platform::Result<std::vector<std::string>> ZeraZovQueueFolder::namesOldestFirst() const {
     const auto current = heldFolder_.current(false);
-    if (current) return current.failure();
+    if (current.failed()) return current.failure();
     const auto& folder = *current;
     bringBackFromAside(folder);
     const auto names = platform::PrivateFolder::entryNames(folder->get());
-    if (names) return names.failure();
+    if (names.failed()) return names.failure();
     std::vector<Entry> entries;
     for (const auto& name : *names) {
         if (name == spareFolderName) continue;

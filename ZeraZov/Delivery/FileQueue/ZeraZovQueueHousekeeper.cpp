@@ -148,7 +148,7 @@ void ZeraZovQueueHousekeeper::syncWaiting(std::unique_lock<std::mutex>& lock) {
     syncRequested_ = false;
     lock.unlock();
     const auto error = sync_();
-    if (error) ZeraZovDebugLog::write("Could not sync the queue's records to disk: " + *error);
+    if (error.failed()) ZeraZovDebugLog::write("Could not sync the queue's records to disk: " + *error);
     lock.lock();
     syncedUpTo_ = upTo;
     done_.notify_all();

@@ -16,9 +16,9 @@ std::vector<std::string> ZeraZovReplayBufferQueue::namesInFolder(const ZeraZovQu
 }
 
 void ZeraZovReplayBufferQueue::resetBufferFolder() {
-    if (const auto error = queue_.removeWhole())
+    if (const auto error = queue_.removeWhole(); error.failed())
         ZeraZovDebugLog::write("Could not empty replay buffer folder " + *error);
-    if (const auto error = queue_.create())
+    if (const auto error = queue_.create(); error.failed())
         ZeraZovDebugLog::write("Error trying to create replay buffer folder " + *error);
     std::lock_guard guard(itemsLock_);
     items_.clear();
@@ -27,7 +27,7 @@ void ZeraZovReplayBufferQueue::resetBufferFolder() {
 bool ZeraZovReplayBufferQueue::add(const std::string& bytes) {
     auto name = TimeBasedEpochGenerator::shared().v7().uuidString();
     // The buffer is emptied at every start, so no write here waits for the disk.
-    if (const auto error = queue_.write(name, bytes)) {
+    if (const auto error = queue_.write(name, bytes); error.failed()) {
         ZeraZovDebugLog::write("Could not write replay buffer file " + *error);
         return false;
     }
@@ -44,7 +44,7 @@ std::vector<std::string> ZeraZovReplayBufferQueue::takeAll() {
     }
     std::vector<std::string> stored;
     for (const auto& name : names) {
-        if (auto read = queue_.read(name); !read) {
+        if (auto read = queue_.read(name); read.ok()) {
             stored.push_back(std::move(*read));
         } else {
             ZeraZovDebugLog::write("Dropping replay buffer file " + name +

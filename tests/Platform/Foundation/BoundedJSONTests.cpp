@@ -81,11 +81,11 @@ TEST(BoundedJSON, ReadsTextsUpTo512DeepAndRefusesDeeperWhateverTheirStringsHold)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const auto result = BoundedJSON::parse(c.text);
-        ASSERT_EQ(!result, c.read) << result.failure();
+        ASSERT_EQ(result.ok(), c.read) << result.failure();
         if (c.read) {
             // The text, not the value: values compare a signed and an unsigned number as equal.
             EXPECT_EQ(result->dump(), json::parse(c.text).dump());
-            EXPECT_FALSE(result.failure());
+            EXPECT_TRUE(result.failure().ok());
         } else {
             EXPECT_THAT(*result.failure(), StartsWith(c.error));
         }

@@ -25,15 +25,15 @@ TEST(DurableFileSync, WritesReplaceWholeAndReadsReportFailures) {
     EXPECT_EQ(DurableFile::read(folder.path() / "fresh").valueOr(""), "new");
 
     const auto missing = DurableFile::read(folder.path() / "nothing-here");
-    EXPECT_TRUE(missing);
+    EXPECT_TRUE(missing.failed());
     EXPECT_TRUE(DurableFile::missing(missing));
     fs::create_directory(folder.path() / "a-folder");
     const auto notAFile = DurableFile::read(folder.path() / "a-folder");
-    EXPECT_TRUE(notAFile);
+    EXPECT_TRUE(notAFile.failed());
     EXPECT_FALSE(DurableFile::missing(notAFile));
-    EXPECT_TRUE(DurableFile::writeAtomically(folder.path() / "no-folder" / "record", "x"));
+    EXPECT_TRUE(DurableFile::writeAtomically(folder.path() / "no-folder" / "record", "x").failed());
     // A rename that fails takes its temporary file with it.
-    EXPECT_TRUE(DurableFile::writeAtomically(folder.path() / "a-folder", "x"));
+    EXPECT_TRUE(DurableFile::writeAtomically(folder.path() / "a-folder", "x").failed());
     EXPECT_EQ(folder.entryNames(), (std::vector<std::string>{"a-folder", "fresh", "record"}));
 }
 
@@ -56,7 +56,7 @@ TEST(DurableFileSync, AReadTakesAFileUpToItsLimitAndRefusesOneByteMore) {
     };
     for (const auto& c : cases) {
         const auto result = DurableFile::read(c.path, c.limit);
-        EXPECT_EQ(!result, c.read) << c.path << " up to " << c.limit;
+        EXPECT_EQ(result.ok(), c.read) << c.path << " up to " << c.limit;
         EXPECT_EQ(*result.failure(), c.read ? "" : "larger than " + std::to_string(c.limit) + " bytes");
     }
     fs::resize_file(file, DurableFile::readLimit + 1);

@@ -86,7 +86,7 @@ TEST(DurableFileLinks, WritesLandInTheFileTheLinksNameAndTheLinksStay) {
         const auto linkFolder = f.settings.entryNames();
 
         const auto resolved = DurableFile::resolveLinks(f.link());
-        ASSERT_FALSE(resolved) << resolved.failure();
+        ASSERT_TRUE(resolved.ok()) << resolved.failure();
         EXPECT_EQ(fs::weakly_canonical(*resolved), fs::weakly_canonical(target));
 
         ASSERT_EQ(DurableFile::writeAtomically(f.link(), "new"), std::nullopt);
@@ -131,9 +131,9 @@ TEST(DurableFileLinks, ALoopOfLinksFailsAndWritesNothing) {
     fs::create_symlink("a.json", f.settings.path() / "b.json");
     fs::create_symlink("a.json", f.link());
 
-    EXPECT_TRUE(DurableFile::resolveLinks(f.link()));
+    EXPECT_TRUE(DurableFile::resolveLinks(f.link()).failed());
     const auto error = DurableFile::writeAtomically(f.link(), "new");
-    ASSERT_TRUE(error);
+    ASSERT_TRUE(error.failed());
     EXPECT_EQ(*error, std::system_category().message(ELOOP));
     EXPECT_THAT(f.settings.entryNames(), ElementsAre("a.json", "b.json", "defaults.json"));
 }

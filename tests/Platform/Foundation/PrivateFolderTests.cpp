@@ -35,7 +35,7 @@ TEST(PrivateFolder, MakesEveryMissingFolderPrivateWhateverTheMask) {
     const FileModeMask open(0);
     const PrivateFolder folder(home.path() / "shared" / "data" / "deeper", fs::path("app") / "token" / "queue");
     ASSERT_EQ(folder.make(), std::nullopt);
-    EXPECT_FALSE(folder.open());
+    EXPECT_TRUE(folder.open().ok());
     const auto made = {fs::path("shared/data"), fs::path("shared/data/deeper"), fs::path("shared/data/deeper/app"),
                        fs::path("shared/data/deeper/app/token"), fs::path("shared/data/deeper/app/token/queue")};
     for (const auto& path : made) EXPECT_EQ(modeOf(home.path() / path), 0700u) << path;
@@ -65,8 +65,8 @@ TEST(PrivateFolder, RefusesALinkInItsOwnPartAndFollowsOneInTheRoot) {
         const PrivateFolder folder(home.path() / root, own);
 
         const auto made = folder.make();
-        EXPECT_EQ(!made, usable) << linked << " " << made;
-        EXPECT_EQ(!folder.open(), usable) << linked;
+        EXPECT_EQ(made.ok(), usable) << linked << " " << made;
+        EXPECT_EQ(folder.open().ok(), usable) << linked;
         if (!usable) {
             EXPECT_TRUE(fs::is_empty(elsewhere)) << linked;
             EXPECT_NE(made->find("symbolic link"), std::string::npos) << *made;
@@ -77,7 +77,7 @@ TEST(PrivateFolder, RefusesALinkInItsOwnPartAndFollowsOneInTheRoot) {
 TEST(PrivateFolder, NeverClimbsOutOfItsRoot) {
     platform::TemporaryDirectory home;
     const PrivateFolder folder(home.path() / "data", fs::path("..") / "escaped");
-    EXPECT_TRUE(folder.make());
+    EXPECT_TRUE(folder.make().failed());
     EXPECT_FALSE(fs::exists(home.path() / "escaped"));
 }
 

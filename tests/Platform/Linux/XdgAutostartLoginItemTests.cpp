@@ -199,7 +199,7 @@ TEST(XdgAutostartLoginItem, FailuresComeBackAsClearMessagesAndTheStatusStaysReal
     writeText(folders.configHome / "autostart", "not a folder\n");
     auto item = folders.item();
     const auto error = item.registerItem();
-    ASSERT_TRUE(error);
+    ASSERT_TRUE(error.failed());
     EXPECT_NE(error->find("无法创建自启动文件夹 " + (folders.configHome / "autostart").string()), std::string::npos)
         << *error;
     EXPECT_EQ(item.status(), Status::notRegistered);
@@ -214,7 +214,7 @@ TEST(XdgAutostartLoginItem, FailuresComeBackAsClearMessagesAndTheStatusStaysReal
     for (const fs::path& folder : {readOnly.root.path(), readOnly.configHome, readOnly.configHome / "autostart"}) {
         chmod(folder.c_str(), 0755);
     }
-    ASSERT_TRUE(readOnlyError);
+    ASSERT_TRUE(readOnlyError.failed());
     EXPECT_NE(readOnlyError->find("无法写入自启动项 " + readOnly.item().userEntry().string()), std::string::npos)
         << *readOnlyError;
     EXPECT_EQ(status, Status::notRegistered);

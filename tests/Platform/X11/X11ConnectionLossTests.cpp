@@ -27,7 +27,7 @@ int recordForeignBreak(Display*) {
 // another library's stays with the handler that library set.
 TEST(X11ConnectionLoss, TheProgramsConnectionsReturnFromABreakAndItIsToldOnce) {
     XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     std::atomic<int> told{0};
     platform::X11ConnectionLoss::setHandler([&told] { ++told; });
     const auto previous = XSetIOErrorHandler(recordForeignBreak);

@@ -27,7 +27,7 @@ protected:
     static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
-        if (startError_) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
+        if (startError_.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
     }
 
     static const char* display() { return server_->displayName().c_str(); }
@@ -125,7 +125,7 @@ TEST_F(X11CursorHiderTest, DestroyingAHiddenHiderShowsThePointerWithoutAnError) 
 TEST_F(X11CursorHiderTest, ASecondClientSeesThePointerHiddenUntilTheLastShow) {
     if (!XephyrServer::isInstalled()) GTEST_SKIP() << "Xephyr is not installed (xserver-xephyr)";
     XephyrServer nested;
-    if (auto error = nested.start(display(), 640, 480)) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = nested.start(display(), 640, 480); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     X11Observer outer(display());
     ASSERT_TRUE(outer.warpPointer({320, 240}));
     auto visible = [&] { return outer.visibleCursorPixels() > 0; };

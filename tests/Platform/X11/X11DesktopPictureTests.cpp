@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 TEST(X11CompositingDetectorTest, SeesACompositingManagerComeAndGo) {
     if (ChildProcess::findProgram("xcompmgr").empty()) GTEST_FAIL() << "xcompmgr is not installed";
     XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     const char* display = server.displayName().c_str();
     platform::X11CompositingDetector detector(display);
     EXPECT_FALSE(detector.isCompositing());
@@ -40,7 +40,7 @@ TEST(X11CompositingDetectorTest, SeesACompositingManagerComeAndGo) {
 // with a serial of its own.
 TEST(X11CursorImageSourceTest, ReadsThePointerPictureWithItsHotSpotAndANewSerialForEachPointer) {
     XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     const char* display = server.displayName().c_str();
     X11ScreenProbe probe(display);
     ASSERT_TRUE(X11Observer(display).warpPointer({500, 400}));
@@ -72,7 +72,7 @@ TEST(X11CursorImageSourceTest, ReadsThePointerPictureWithItsHotSpotAndANewSerial
 // is the one where the warp put the pointer, never the one it left.
 TEST(X11CursorImageSourceTest, APictureReadRightAfterAWarpIsTheOneWhereThePointerLanded) {
     XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     const char* display = server.displayName().c_str();
     X11ScreenProbe probe(display);
     constexpr std::uint32_t kDesktopPointer = 0xff0000;

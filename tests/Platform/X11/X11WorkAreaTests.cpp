@@ -36,7 +36,8 @@ Window putUp(Display* display, const Panel& panel) {
 
 TEST(X11WorkArea, EachDisplayLosesTheBandsOfThePanelsOnIt) {
     XorgDummyServer server;
-    if (auto error = server.start({{1024, 768, 0, 0}, {1024, 768, 1024, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start({{1024, 768, 0, 0}, {1024, 768, 1024, 0}}); error.failed())
+        TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     Display* display = XOpenDisplay(server.displayName().c_str());
     ASSERT_NE(display, nullptr);
     const std::vector<Rect> displays{{{0, 0}, {1024, 768}}, {{1024, 0}, {1024, 768}}};

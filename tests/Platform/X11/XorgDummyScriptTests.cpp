@@ -69,7 +69,7 @@ TEST(XorgDummyScriptTest, StartPrintsTheDisplayAndPidFileAndStopEndsTheServer) {
 
 TEST(XorgDummyScriptTest, LayoutRearrangesAServerTheHarnessStarted) {
     XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
 
     ShellCommandResult laidOut = runScript("layout " + server.displayName() + " 1280x720+1920+0 1920x1080+0+0");
 

@@ -19,9 +19,9 @@ const Monitors kSideBySide{{1920, 1080, 0, 0}, {1920, 1080, 1920, 0}};
 // 1000x700 is in no mode list of the dummy driver, so it needs a modeline of our own.
 const Monitors kLShape{{1920, 1080, 0, 0}, {1280, 1024, 1920, 0}, {1000, 700, 0, 1080}};
 
-#define START_OR_SKIP(server, monitors)                 \
-    if (auto startError = (server).start(monitors)) {   \
-        TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError); \
+#define START_OR_SKIP(server, monitors)                                    \
+    if (auto startError = (server).start(monitors); startError.failed()) { \
+        TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError);                    \
     }
 
 bool displayFilesExist(const std::string& displayName) {
@@ -113,14 +113,14 @@ TEST(XorgDummyServerTest, ALayoutTooLargeForTheVideoMemoryIsAnErrorNotARunningSe
     // 16000x4500 at 32 bits a pixel is more than the VideoRam of the config.
     auto error = server.start({{8000, 4500, 0, 0}, {8000, 4500, 8000, 0}});
 
-    ASSERT_TRUE(error);
+    ASSERT_TRUE(error.failed());
     EXPECT_NE(error->find("layout"), std::string::npos) << *error;
     EXPECT_FALSE(server.isRunning());
 }
 
 TEST(XorgDummyServerTest, SetMonitorsWithoutAServerIsAnError) {
     XorgDummyServer server;
-    EXPECT_TRUE(server.setMonitors(kSideBySide));
+    EXPECT_TRUE(server.setMonitors(kSideBySide).failed());
     EXPECT_TRUE(server.monitors().empty());
 }
 

@@ -126,7 +126,7 @@ TEST(ClientSetup, EventsQueuedByEarlierVersionsAreSentBeforeTheNewOnes) {
                                       {"properties", {{"step", i}}},
                                       {"timestamp", "2024-05-01T12:00:0" + std::to_string(i) + ".000Z"},
                                       {"uuid", id}};
-        ASSERT_FALSE(platform::DurableFile::writeNew(h.queueFolder() / id, event.dump()));
+        ASSERT_TRUE(platform::DurableFile::writeNew(h.queueFolder() / id, event.dump()).ok());
     }
     foundation_tests::writeText(h.queueFolder() / "0190A0B0-1C2D-7E3F-8A4B-5C6D7E8F9A04.tmp-Ab12Cd",
                                 "{\"event\":\"cut");

@@ -72,7 +72,7 @@ void ZeraZovResponseHandler::handleJSONBody(const JSONTexts& texts, const std::s
     // An answer nested too deep fails here, as one that is no JSON does: whoever
     // asked keeps what it had.
     auto parsed = platform::BoundedJSON::parse(body);
-    if (parsed) {
+    if (parsed.failed()) {
         ZeraZovDebugLog::write(std::string(texts.parseError) + *parsed.failure());
         return completion(std::nullopt, ZeraZovParseError{*parsed.failure()});
     }

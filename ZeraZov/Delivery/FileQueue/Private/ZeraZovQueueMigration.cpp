@@ -33,7 +33,8 @@ platform::Result<std::vector<std::string>> entryNames(const fs::path& folder) {
 // The old copy goes only after the new one reached the disk, so a power cut in
 // between cannot take both.
 void deleteOnceMigrated(const fs::path& oldLocation, const ZeraZovQueueFolder& folder) {
-    if (const auto error = folder.sync()) ZeraZovDebugLog::write("Could not sync migrated records to disk: " + *error);
+    if (const auto error = folder.sync(); error.failed())
+        ZeraZovDebugLog::write("Could not sync migrated records to disk: " + *error);
     deleteSafely(oldLocation);
 }
 
@@ -45,10 +46,10 @@ bool isRegularFile(const fs::path& file) {
 // Only regular files are records; anything else goes with the old folder.
 void migrateOldFolder(const fs::path& oldFolder, const ZeraZovQueueFolder& folder) {
     const auto names = entryNames(oldFolder);
-    if (names) ZeraZovDebugLog::write("Failed to read queue folder " + *names.failure());
+    if (names.failed()) ZeraZovDebugLog::write("Failed to read queue folder " + *names.failure());
     for (const auto& name : names.valueOr({})) {
         if (!isRegularFile(oldFolder / name)) continue;
-        if (const auto moveError = folder.moveIn(oldFolder / name, name)) {
+        if (const auto moveError = folder.moveIn(oldFolder / name, name); moveError.failed()) {
             ZeraZovDebugLog::write("Failed to migrate file " + name + ": " + *moveError);
         }
     }
@@ -93,7 +94,7 @@ platform::Failure writeLegacyEvent(const nlohmann::json& element, const ZeraZovQ
         return error.what();
     }
     auto name = unusedName(written, secondsText(legacyDate(element)));
-    if (auto error = folder.write(name, bytes)) return error;
+    if (auto error = folder.write(name, bytes); error.failed()) return error;
     written.insert(std::move(name));
     return std::nullopt;
 }
@@ -102,9 +103,9 @@ platform::Failure writeLegacyEvent(const nlohmann::json& element, const ZeraZovQ
 // not be stored; the events after a failed one are not migrated.
 platform::Failure migrateLegacyEvents(const fs::path& legacyFile, const ZeraZovQueueFolder& folder) {
     const auto file = platform::DurableFile::read(legacyFile);
-    if (file) return file.failure();
+    if (file.failed()) return file.failure();
     auto parsed = platform::BoundedJSON::parse(*file);
-    if (parsed) return parsed.failure();
+    if (parsed.failed()) return parsed.failure();
     const nlohmann::json events = std::move(*parsed);
     if (!events.is_array()) {
         ZeraZovDebugLog::write("Failed to migrate queue: invalid data format");
@@ -117,13 +118,13 @@ platform::Failure migrateLegacyEvents(const fs::path& legacyFile, const ZeraZovQ
                                    element.type_name());
             continue;
         }
-        if (auto error = writeLegacyEvent(element, folder, written)) return error;
+        if (auto error = writeLegacyEvent(element, folder, written); error.failed()) return error;
     }
     return std::nullopt;
 }
 
 void migrateLegacyFile(const fs::path& legacyFile, const ZeraZovQueueFolder& folder) {
-    if (const auto error = migrateLegacyEvents(legacyFile, folder)) {
+    if (const auto error = migrateLegacyEvents(legacyFile, folder); error.failed()) {
         ZeraZovDebugLog::write("Failed to migrate queue " + *error);
     }
     deleteOnceMigrated(legacyFile, folder);

@@ -22,7 +22,7 @@ constexpr std::uint32_t kOption = 0x800;
 class QtHotKeyPumpTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (XcbApplication::startError()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*XcbApplication::startError());
+        if (XcbApplication::startError().failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*XcbApplication::startError());
         keyboard_ = std::make_unique<XTestKeyboard>(XcbApplication::displayName());
         ASSERT_TRUE(keyboard_->isReady());
         service_ = std::make_unique<platform::X11HotKeyService>(XcbApplication::displayName().c_str());

@@ -57,7 +57,7 @@ protected:
 class QtMenuKeyMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (XcbApplication::startError()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*XcbApplication::startError());
+        if (XcbApplication::startError().failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*XcbApplication::startError());
         keyboard_ = std::make_unique<XTestKeyboard>(XcbApplication::displayName());
         ASSERT_TRUE(keyboard_->isReady());
         monitor_.setCallback([this](const KeyboardEvent& event) {

@@ -31,7 +31,7 @@ public:
         Session& current = session();
         current.server = std::make_unique<XorgDummyServer>();
         current.startError = current.server->start({{1024, 768, 0, 0}});
-        if (current.startError) return;
+        if (current.startError.failed()) return;
         // Whatever the calling shell chose, these tests are about the real X11 backend.
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("DISPLAY", current.server->displayName().c_str(), 1);

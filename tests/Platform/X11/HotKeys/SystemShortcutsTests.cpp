@@ -18,7 +18,7 @@ constexpr unsigned kXAltMask = 0x08;
 
 TEST(SystemShortcutsOnX11, AShortcutAnotherClientHoldsIsTakenAndTheTrialLeavesNoGrab) {
     XorgDummyServer server;
-    if (auto error = server.start({{1024, 768, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start({{1024, 768, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     platform::X11HotKeyService ours(server.displayName().c_str());
     ASSERT_TRUE(ours.isConnected());
     const hotkeys::SystemShortcuts lookups(&ours, nullptr, nullptr);

@@ -22,7 +22,7 @@ protected:
     static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
-        if (startError_) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
+        if (startError_.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
         trapped_ = XOpenDisplay(server_->displayName().c_str());
         other_ = XOpenDisplay(server_->displayName().c_str());
         ASSERT_TRUE(trapped_ && other_);

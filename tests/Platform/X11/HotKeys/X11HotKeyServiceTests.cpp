@@ -53,7 +53,7 @@ protected:
     static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
-        if (startError_) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
+        if (startError_.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
         keyboard_ = std::make_unique<XTestKeyboard>(server_->displayName());
         ASSERT_TRUE(keyboard_->isReady());
         service_ = std::make_unique<X11HotKeyService>(server_->displayName().c_str());

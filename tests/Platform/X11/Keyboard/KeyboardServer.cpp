@@ -18,11 +18,11 @@ void KeyboardServerTest::SetUpTestSuite() {
 void KeyboardServerTest::TearDownTestSuite() { server_.reset(); }
 
 void KeyboardServerTest::SetUp() {
-    if (startError_) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
+    if (startError_.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
 }
 
 void KeyboardServerTest::TearDown() {
-    if (!startError_) setKeymap("-rules base -layout us");
+    if (startError_.ok()) setKeymap("-rules base -layout us");
 }
 
 void KeyboardServerTest::setKeymap(const std::string& arguments) {

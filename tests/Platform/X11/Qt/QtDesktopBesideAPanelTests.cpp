@@ -48,11 +48,11 @@ class QtDesktopBesideAPanel : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         startError_ = application_.start({{1920, kDisplayHeight, 0, 0}});
-        if (startError_) return;
+        if (startError_.failed()) return;
         const std::string& display = application_.server().displayName();
         manager_ = std::make_unique<OpenboxSession>(display);
         startError_ = manager_->start();
-        if (startError_) return;
+        if (startError_.failed()) return;
         panel_ = std::make_unique<SystemTrayPanel>(
             display, std::vector<std::string>{"--edge", "bottom", "--height", "40", "--SetPartialStrut", "true"});
         startError_ = panel_->start();
@@ -64,7 +64,7 @@ protected:
     }
 
     void SetUp() override {
-        if (startError_) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
+        if (startError_.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
         ASSERT_TRUE(waitWithEvents([] {
             return QGuiApplication::primaryScreen()->availableGeometry().height() < kDisplayHeight;
         })) << "Qt never saw the panel's band taken from the display";

@@ -40,7 +40,7 @@ protected:
     static void TearDownTestSuite() { application_.stop(); }
 
     void SetUp() override {
-        if (startError_) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
+        if (startError_.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*startError_);
         observer_ = std::make_unique<X11Observer>(application_.server().displayName());
         ASSERT_TRUE(observer_->isConnected());
     }

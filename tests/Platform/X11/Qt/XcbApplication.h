@@ -18,7 +18,7 @@ public:
     // Answers why the server could not start; the application is made only once it has.
     platform::Failure start(const std::vector<MonitorGeometry>& monitors) {
         server_ = std::make_unique<XorgDummyServer>();
-        if (auto error = server_->start(monitors)) return error;
+        if (auto error = server_->start(monitors); error.failed()) return error;
         // Whatever the calling shell chose (the test script picks offscreen),
         // these suites are about the real X11 backend at scale 1.
         setenv("QT_QPA_PLATFORM", "xcb", 1);

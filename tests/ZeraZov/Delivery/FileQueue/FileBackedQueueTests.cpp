@@ -77,10 +77,10 @@ std::pair<std::int64_t, std::uint32_t> birthTime(const fs::path& file) {
 
 TEST_F(FileBackedQueueTest, LoadsByCreationDateWhateverTheNames) {
     const zerazov::ZeraZovQueueFolder files(folder);
-    ASSERT_FALSE(files.write("ZZZ", "first"));
+    ASSERT_TRUE(files.write("ZZZ", "first").ok());
     // Past the file system's clock tick, so the second file is born later.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    ASSERT_FALSE(files.write("AAA", "second"));
+    ASSERT_TRUE(files.write("AAA", "second").ok());
     if (birthTime(folder / "ZZZ") == birthTime(folder / "AAA")) GTEST_SKIP() << "file times too coarse here";
 
     ZeraZovFileBackedQueue reopened(folder);
@@ -102,10 +102,11 @@ std::size_t openDescriptors() {
 TEST_F(FileBackedQueueTest, RecordsWaitingForTheSyncHoldNoFileOpen) {
     const zerazov::ZeraZovQueueFolder files(folder);
     const auto before = openDescriptors();
-    for (int i = 0; i < 1000; ++i) ASSERT_FALSE(files.write("R" + std::to_string(i), "record " + std::to_string(i)));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(files.write("R" + std::to_string(i), "record " + std::to_string(i)).ok());
     EXPECT_LE(openDescriptors(), before + 1) << "only the folder's own descriptor";
 
-    EXPECT_FALSE(files.sync());
+    EXPECT_TRUE(files.sync().ok());
     EXPECT_LE(openDescriptors(), before + 1) << "only the folder's own descriptor stays";
     for (const int i : {0, 127, 128, 999}) {
         EXPECT_EQ(files.read("R" + std::to_string(i)).valueOr(""), "record " + std::to_string(i));
@@ -120,12 +121,12 @@ TEST_F(FileBackedQueueTest, AWriteThatCannotBeNamedLeavesNoFileBehind) {
         const platform::TemporaryDirectory scratch;
         const zerazov::ZeraZovQueueFolder files(scratch.path());
         if (withSpare) {
-            ASSERT_FALSE(files.write("sent", "a sent record"));
+            ASSERT_TRUE(files.write("sent", "a sent record").ok());
             files.retire("sent");
         }
         fs::create_directory(scratch.path() / "taken");
         writeText(scratch.path() / "taken" / "inside", "kept");
-        EXPECT_TRUE(files.write("taken", "record"));
+        EXPECT_TRUE(files.write("taken", "record").failed());
         EXPECT_EQ(recordFileNames(scratch.path()), std::vector<std::string>{"taken"}) << "no temporary file";
         if (withSpare) {
             EXPECT_TRUE(fs::is_empty(scratch.path() / ".spare")) << "nor the spare it went into";

@@ -175,7 +175,7 @@ void plantSpare(const zerazov::ZeraZovQueueFolder& files, const fs::path& file) 
     writeText(file, "");
     fs::permissions(file, fs::perms(0644));
     const auto names = files.namesOldestFirst();
-    ASSERT_FALSE(names) << names.failure();
+    ASSERT_TRUE(names.ok()) << names.failure();
 }
 
 // Nothing of the user's is written, emptied or read through a link or a file
@@ -233,7 +233,7 @@ TEST(QueueFolderOwnership, NoFileOrLinkPlantedWhereARecordGoesIsWrittenEmptiedOr
         writeText(elsewhere / "empty.txt", "");
         const auto before = contentsOf(elsewhere);
         const zerazov::ZeraZovQueueFolder files(home.path() / "queue");
-        ASSERT_FALSE(files.create());
+        ASSERT_TRUE(files.create().ok());
         plant(files, elsewhere);
 
         const auto expectPrivate = [&](const fs::path& file) {
@@ -243,14 +243,14 @@ TEST(QueueFolderOwnership, NoFileOrLinkPlantedWhereARecordGoesIsWrittenEmptiedOr
             EXPECT_EQ(info.st_nlink, 1u) << what;
         };
         if (then == Then::write) {
-            EXPECT_FALSE(files.write(kRecordName, recordFor(1))) << what;
+            EXPECT_TRUE(files.write(kRecordName, recordFor(1)).ok()) << what;
             EXPECT_TRUE(files.read(kRecordName).valueOr("") == recordFor(1)) << what;
             expectPrivate(files.fileURL(kRecordName));
         } else if (then == Then::retire) {
             files.retire(kRecordName);
             for (const auto& spare : fs::directory_iterator(files.fileURL(".spare"))) expectPrivate(spare.path());
         } else {
-            EXPECT_TRUE(files.read(kRecordName)) << what;
+            EXPECT_TRUE(files.read(kRecordName).failed()) << what;
         }
         EXPECT_TRUE(contentsOf(elsewhere) == before) << what << ": something of the user's changed";
     }

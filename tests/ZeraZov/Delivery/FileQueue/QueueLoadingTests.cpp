@@ -17,14 +17,14 @@ TEST(QueueLoadingTest, TornEmptyAndHalfWrittenFilesDoNotStopTheLoader) {
     platform::TemporaryDirectory directory;
     const auto& folder = directory.path();
     const zerazov::ZeraZovQueueFolder files(folder);
-    ASSERT_FALSE(files.write("1-whole", recordFor(1)));
+    ASSERT_TRUE(files.write("1-whole", recordFor(1)).ok());
     writeText(folder / "2-torn", recordFor(2).substr(0, 40));
     writeText(folder / "3-empty", "");
     writeText(folder / "4-interrupted.tmp-Xy12Zq", recordFor(4).substr(0, 10));
     makeOld(folder / "4-interrupted.tmp-Xy12Zq");
     // Another queue on the folder may be filling a young one: it stays.
     writeText(folder / "6-being-filled.tmp-write", recordFor(6).substr(0, 10));
-    ASSERT_FALSE(files.write("5-whole", recordFor(5)));
+    ASSERT_TRUE(files.write("5-whole", recordFor(5)).ok());
 
     ZeraZovFileBackedQueue queue(folder);
     queue.setup({});

@@ -1,14 +1,17 @@
-// Compiled against the installed headers alone (see CMakeLists.txt): each test
-// is something a program on the analytics client does with the public types.
+// Built on the installed package alone (see CMakeLists.txt): each test is
+// something a program on the analytics client does with the public types.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "Platform/Testing/ManualMainQueue.h"
-#include "Platform/Testing/TemporaryDirectory.h"
+#include "LooplessMainQueue.h"
 #include "ZeraZov/Client/ZeraZovSDK.h"
 #include "ZeraZov/Core/Config/ZeraZovConfig.h"
 #include "ZeraZov/Integrations/Replay/ZeraZovRageClickConfig.h"
@@ -21,9 +24,27 @@ namespace {
 using zerazov::ZeraZovSurveyResponse;
 using zerazov::ZeraZovSurveyResponseType;
 
+// A folder of the test's own, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        auto pattern = (std::filesystem::temp_directory_path() / "tessivar-consumer-XXXXXX").string();
+        const char* made = ::mkdtemp(pattern.data());
+        if (made == nullptr) throw std::system_error(errno, std::generic_category(), "mkdtemp");
+        path_ = made;
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path_); }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // A renderer's side of a survey: it reads what it is handed, reports answers and
 // reads where to go next.
-TEST(InstalledHeaders, ARendererReadsASurveyAndReportsAnswers) {
+TEST(InstalledPackage, ARendererReadsASurveyAndReportsAnswers) {
     const auto choice = std::make_shared<const zerazov::ZeraZovDisplayChoiceQuestion>(
         zerazov::ZeraZovDisplaySurveyQuestion::Fields{.id = "q1", .question = "Which display?"},
         zerazov::ZeraZovDisplayChoiceQuestion::Fields{.choices = {"left", "right"}, .isMultipleChoice = true});
@@ -52,7 +73,7 @@ TEST(InstalledHeaders, ARendererReadsASurveyAndReportsAnswers) {
     EXPECT_TRUE(next.isSurveyCompleted());
 }
 
-TEST(InstalledHeaders, RageClickSettingsAreMadeReadAndWritten) {
+TEST(InstalledPackage, RageClickSettingsAreMadeReadAndWritten) {
     zerazov::ZeraZovRageClickConfig settings;
     EXPECT_TRUE(settings.enabled);
     EXPECT_EQ(settings.thresholdPoints, 30.0);
@@ -70,9 +91,9 @@ TEST(InstalledHeaders, RageClickSettingsAreMadeReadAndWritten) {
 
 // The replay queue is the set-up's: none before it and after a close, and the one
 // that a session's snapshot events go to in between.
-TEST(InstalledHeaders, AClientHandsOutTheReplayQueueOfItsSetUp) {
-    platform::ManualMainQueue mainQueue;
-    platform::TemporaryDirectory folder;
+TEST(InstalledPackage, AClientHandsOutTheReplayQueueOfItsSetUp) {
+    LooplessMainQueue mainQueue;
+    ScratchFolder folder;
     zerazov::ZeraZovSDK::Environment environment;
     environment.mainQueue = &mainQueue;
     environment.storageBaseFolder = folder.path();
@@ -82,7 +103,7 @@ TEST(InstalledHeaders, AClientHandsOutTheReplayQueueOfItsSetUp) {
 
     // Nothing is sent: no flags or remote configuration asked for, no timer, and a
     // flush threshold far above the one event.
-    auto config = std::make_shared<zerazov::ZeraZovConfig>("installed-headers", "http://127.0.0.1:9");
+    auto config = std::make_shared<zerazov::ZeraZovConfig>("installed-package", "http://127.0.0.1:9");
     config->preloadFeatureFlags = false;
     config->disableRemoteConfigForTesting = true;
     config->disableQueueTimerForTesting = true;
