@@ -81,16 +81,18 @@ int queue(int signal, zzcrash_thread_t self, const siginfo_t* info) {
     return static_cast<int>(syscall(SYS_rt_tgsigqueueinfo, getpid(), self, signal, info));
 }
 
+void onOwnStack(int, siginfo_t* info, void* context);
+
 // Whether the program's handler goes by the real-time signal of the thread's
 // own stack: its action does not ask for the alternate stack (the bridge's
-// does, and the signal itself would come there again), that signal is
-// reserved, the interrupted code lets it in, and the siginfo leaves
-// `si_errno` free to carry the signal it stands for, which the kernel's
-// faults and kill do.
+// does, and the signal itself would come there again), that signal is still
+// the reporter's (the program may have taken it since), the interrupted code
+// lets it in, and the siginfo leaves `si_errno` free to carry the signal it
+// stands for, which the kernel's faults and kill do.
 bool onItsOwnStack(int signal, const siginfo_t* info, const ucontext_t* context) {
     const int own = ownStackSignal.load();
-    return own != 0 && !(programsActions[signal].sa_flags & SA_ONSTACK) && info->si_errno == 0 &&
-           !sigismember(&context->uc_sigmask, own);
+    return !(programsActions[signal].sa_flags & SA_ONSTACK) && info->si_errno == 0 &&
+           zzcrash_signal_runs(own, onOwnStack) && !sigismember(&context->uc_sigmask, own);
 }
 
 // By the real-time signal, with the siginfo standing in for the signal's.

@@ -26,8 +26,9 @@
 //   would deliver the program's (on the thread's own stack, or below the
 //   interrupted code when that runs on the alternate stack), and the
 //   program's mask is added as the kernel adds it. A thread whose
-//   interrupted code holds that signal back, and every thread when none is
-//   free, has the signal itself come again instead, on the alternate stack.
+//   interrupted code holds that signal back, and every thread when none was
+//   free or once the program has put a handler of its own there, has the
+//   signal itself come again instead, on the alternate stack.
 //
 // The bridge's own action stays installed for the signal all along, for
 // every thread. Putting the program's action back for one thread's fault

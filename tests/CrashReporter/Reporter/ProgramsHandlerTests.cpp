@@ -225,7 +225,7 @@ struct Mending {
     unsigned flags;     // beside SA_SIGINFO
     bool masksUser1;    // its mask holds SIGUSR1 back
     bool ownStack;      // the program gives the thread an alternate stack of its own
-    bool holdsBackAll;  // the faulting thread holds back every signal but the fault's
+    void (*beforeTheFault)();  // what the program does once the reporter is enabled; null: nothing
     void (*handler)(int, siginfo_t*, void*);
     int (*afterwards)();  // what the program does once it is mended: its exit code
     int signal;           // the signal that ends the process; 0: it exits 0
@@ -233,21 +233,38 @@ struct Mending {
 
 int exitsWell() { return 0; }
 
+void holdBackEveryOtherSignal() {
+    sigset_t others;
+    sigfillset(&others);
+    sigdelset(&others, SIGSEGV);
+    pthread_sigmask(SIG_SETMASK, &others, nullptr);
+}
+
+std::atomic<bool> realTimeHandlerRan{false};
+
+// Those the reporter took included.
+void takeEveryRealTimeSignal() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { realTimeHandlerRan.store(true); };
+    sigemptyset(&action.sa_mask);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaction(signal, &action, nullptr);
+}
+
 const Mending mendings[] = {
-    {"on its thread's stack, deep", 0, false, false, false,
+    {"on its thread's stack, deep", 0, false, false, nullptr,
      [](int, siginfo_t* info, void*) {
          useDeepStack();
          mendGuardedPage(info);
      },
      exitsWell, 0},
-    {"its mask holds back a signal sent to it meanwhile", 0, true, false, false,
+    {"its mask holds back a signal sent to it meanwhile", 0, true, false, nullptr,
      [](int, siginfo_t* info, void*) {
          syscall(SYS_tgkill, getpid(), gettid(), SIGUSR1);
          user1ArrivedInside = user1Arrived.load();
          mendGuardedPage(info);
      },
      [] { return user1Arrived.load() && !user1ArrivedInside ? 0 : 3; }, 0},
-    {"SA_NODEFER, a fault inside it comes to it too", SA_NODEFER, false, false, false,
+    {"SA_NODEFER, a fault inside it comes to it too", SA_NODEFER, false, false, nullptr,
      [](int, siginfo_t* info, void*) {
          if (static_cast<char*>(info->si_addr) < guarded[0] + pageBytes &&
              static_cast<char*>(info->si_addr) >= guarded[0])
@@ -255,7 +272,7 @@ const Mending mendings[] = {
          mendGuardedPage(info);
      },
      [] { return guarded[1][8] == 1 ? 0 : 4; }, 0},
-    {"SA_ONSTACK, on an alternate stack of its own, deep", SA_ONSTACK, false, true, false,
+    {"SA_ONSTACK, on an alternate stack of its own, deep", SA_ONSTACK, false, true, nullptr,
      [](int, siginfo_t* info, void*) {
          const int local = 0;
          ranOnItsOwnStack = onOwnStack(&local);
@@ -263,7 +280,7 @@ const Mending mendings[] = {
          mendGuardedPage(info);
      },
      [] { return ranOnItsOwnStack ? 0 : 5; }, 0},
-    {"jumps out, deep, and its thread keeps its alternate stack", 0, false, false, false,
+    {"jumps out, deep, and its thread keeps its alternate stack", 0, false, false, nullptr,
      [](int, siginfo_t* info, void*) {
          useDeepStack();
          mendGuardedPage(info);
@@ -275,9 +292,12 @@ const Mending mendings[] = {
          return now.ss_sp == stackBeforeTheFault.ss_sp && now.ss_flags == stackBeforeTheFault.ss_flags ? 0 : 6;
      },
      0},
-    {"on a thread that holds back every other signal", 0, false, false, true,
+    {"on a thread that holds back every other signal", 0, false, false, holdBackEveryOtherSignal,
      [](int, siginfo_t* info, void*) { mendGuardedPage(info); }, exitsWell, 0},
-    {"SA_RESETHAND, the next fault finds the default action", SA_RESETHAND, false, false, false,
+    {"in a program that took every real-time signal once enabled", 0, false, false, takeEveryRealTimeSignal,
+     [](int, siginfo_t* info, void*) { mendGuardedPage(info); }, [] { return realTimeHandlerRan.load() ? 8 : 0; },
+     0},
+    {"SA_RESETHAND, the next fault finds the default action", SA_RESETHAND, false, false, nullptr,
      [](int, siginfo_t* info, void*) { mendGuardedPage(info); },
      [] {
          tessivar_crash_child_write_at(faultAddress);
@@ -313,12 +333,7 @@ bool installTheHandler(const Mending& mending) {
 // what the program found afterwards.
 int faultOnAGuardedPage(const Mending& mending) {
     sigaltstack(nullptr, &stackBeforeTheFault);
-    if (mending.holdsBackAll) {
-        sigset_t others;
-        sigfillset(&others);
-        sigdelset(&others, SIGSEGV);
-        pthread_sigmask(SIG_SETMASK, &others, nullptr);
-    }
+    if (mending.beforeTheFault) mending.beforeTheFault();
     if (sigsetjmp(pastTheMend, 1) == 0) {
         static_cast<volatile char*>(guarded[0])[16] = 1;
         if (guarded[0][16] != 1) return 2;
