@@ -97,7 +97,7 @@ bool onItsOwnStack(int signal, const siginfo_t* info, const ucontext_t* context)
 
 // By the real-time signal, with the siginfo standing in for the signal's.
 bool handOverOnItsOwnStack(int signal, const siginfo_t* info, zzcrash_thread_t self) {
-    zzcrash_second_delivery_arrange(signal, zzcrash_delivery_path::own_stack);
+    zzcrash_second_delivery_arrange(signal, zzcrash_delivery_path::own_stack, info);
     siginfo_t standIn = *info;
     standIn.si_errno = signal;
     if (queue(ownStackSignal.load(), self, &standIn) == 0) return true;
@@ -105,11 +105,33 @@ bool handOverOnItsOwnStack(int signal, const siginfo_t* info, zzcrash_thread_t s
     return false;
 }
 
+// By the signal itself again.
+void handOverAgain(int signal, const siginfo_t* info, zzcrash_thread_t self) {
+    zzcrash_second_delivery_arrange(signal, zzcrash_delivery_path::again, info);
+    queue(signal, self, info);
+}
+
 void handOver(int signal, siginfo_t* info, ucontext_t* context) {
     const zzcrash_thread_t self = gettid();
     if (onItsOwnStack(signal, info, context) && handOverOnItsOwnStack(signal, info, self)) return;
-    zzcrash_second_delivery_arrange(signal, zzcrash_delivery_path::again);
-    queue(signal, self, info);
+    handOverAgain(signal, info, self);
+}
+
+// A delivery on the thread's own stack that the kernel could not make there,
+// the stack being exhausted (the fault was its overflow), comes back as a
+// SIGSEGV of the kernel's, and only then: the real-time signal's handler
+// takes its delivery off the record before any other handler runs. Handed
+// over the same way, that SIGSEGV would come back for ever; the delivery
+// goes by the signal itself again instead, on the alternate stack, where
+// the program's handler runs after all (without the reporter the kernel
+// would have ended the process, unreported).
+bool handedOverAfterAnExhaustedStack(int signal) {
+    int original = 0;
+    siginfo_t info;
+    if (signal != SIGSEGV || !zzcrash_second_delivery_take_any(zzcrash_delivery_path::own_stack, &original, &info))
+        return false;
+    handOverAgain(original, &info, gettid());
+    return true;
 }
 
 // Takes the signal should the program's handler have raised it again (or
@@ -222,5 +244,6 @@ void zzcrash_program_action_pass_on(int signal, siginfo_t* info, ucontext_t* con
 }
 
 bool zzcrash_program_action_ran(int signal, siginfo_t* info, ucontext_t* context) {
+    if (handedOverAfterAnExhaustedStack(signal)) return true;
     return zzcrash_second_delivery_take(signal, zzcrash_delivery_path::again) && runTheHandler(signal, info, context);
 }

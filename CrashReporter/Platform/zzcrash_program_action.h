@@ -28,7 +28,9 @@
 //   program's mask is added as the kernel adds it. A thread whose
 //   interrupted code holds that signal back, and every thread when none was
 //   free or once the program has put a handler of its own there, has the
-//   signal itself come again instead, on the alternate stack.
+//   signal itself come again instead, on the alternate stack; so does a
+//   thread whose stack is exhausted (its overflow was the fault), where the
+//   kernel cannot make the delivery and would end the process unreported.
 //
 // The bridge's own action stays installed for the signal all along, for
 // every thread. Putting the program's action back for one thread's fault

@@ -12,8 +12,9 @@ namespace {
 
 struct Arranged {
     std::atomic<zzcrash_thread_t> thread;
-    int signal;  // these two the owning thread's alone
+    int signal;  // these the owning thread's alone
     zzcrash_delivery_path path;
+    siginfo_t info;
 };
 static_assert(std::atomic<zzcrash_thread_t>::is_always_lock_free);
 
@@ -27,9 +28,25 @@ Arranged& slot(zzcrash_thread_t thread, std::uint32_t i) {
     return slots[(static_cast<std::uint32_t>(thread) + i) % slotCount];
 }
 
+// The calling thread's slot by `path` (and of `signal` unless it is 0), or null.
+Arranged* findOwn(int signal, zzcrash_delivery_path path) {
+    if (arranged.load() == 0) return nullptr;
+    const zzcrash_thread_t self = gettid();
+    for (std::uint32_t i = 0; i < slotCount; ++i) {
+        Arranged& taken = slot(self, i);
+        if (taken.thread.load() == self && taken.path == path && (signal == 0 || taken.signal == signal)) return &taken;
+    }
+    return nullptr;
+}
+
+void giveBack(Arranged* taken) {
+    taken->thread.store(0);
+    arranged.fetch_sub(1);
+}
+
 }  // namespace
 
-void zzcrash_second_delivery_arrange(int signal, zzcrash_delivery_path path) {
+void zzcrash_second_delivery_arrange(int signal, zzcrash_delivery_path path, const siginfo_t* info) {
     const zzcrash_thread_t self = gettid();
     const timespec pause{0, 1'000'000};
     for (;;) {
@@ -39,6 +56,7 @@ void zzcrash_second_delivery_arrange(int signal, zzcrash_delivery_path path) {
             if (!taken.thread.compare_exchange_strong(free, self)) continue;
             taken.signal = signal;
             taken.path = path;
+            taken.info = *info;
             arranged.fetch_add(1);
             return;
         }
@@ -47,14 +65,17 @@ void zzcrash_second_delivery_arrange(int signal, zzcrash_delivery_path path) {
 }
 
 bool zzcrash_second_delivery_take(int signal, zzcrash_delivery_path path) {
-    if (arranged.load() == 0) return false;
-    const zzcrash_thread_t self = gettid();
-    for (std::uint32_t i = 0; i < slotCount; ++i) {
-        Arranged& taken = slot(self, i);
-        if (taken.thread.load() != self || taken.signal != signal || taken.path != path) continue;
-        taken.thread.store(0);
-        arranged.fetch_sub(1);
-        return true;
-    }
-    return false;
+    Arranged* taken = findOwn(signal, path);
+    if (!taken) return false;
+    giveBack(taken);
+    return true;
+}
+
+bool zzcrash_second_delivery_take_any(zzcrash_delivery_path path, int* signal, siginfo_t* info) {
+    Arranged* taken = findOwn(0, path);
+    if (!taken) return false;
+    *signal = taken->signal;
+    *info = taken->info;
+    giveBack(taken);
+    return true;
 }

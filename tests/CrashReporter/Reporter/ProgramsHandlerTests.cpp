@@ -27,6 +27,7 @@
 #include "tests/CrashReporter/Writer/LogReading.h"
 
 extern "C" void tessivar_crash_child_write_at(std::uintptr_t address);
+extern "C" int tessivar_crash_child_recurse(int depth);
 
 namespace {
 
@@ -222,9 +223,9 @@ bool onOwnStack(const void* address) {
 
 struct Mending {
     const char* what;
-    unsigned flags;     // beside SA_SIGINFO
-    bool masksUser1;    // its mask holds SIGUSR1 back
-    bool ownStack;      // the program gives the thread an alternate stack of its own
+    unsigned flags;            // beside SA_SIGINFO
+    bool masksUser1;           // its mask holds SIGUSR1 back
+    bool ownStack;             // the program gives the thread an alternate stack of its own
     void (*beforeTheFault)();  // what the program does once the reporter is enabled; null: nothing
     void (*handler)(int, siginfo_t*, void*);
     int (*afterwards)();  // what the program does once it is mended: its exit code
@@ -295,8 +296,7 @@ const Mending mendings[] = {
     {"on a thread that holds back every other signal", 0, false, false, holdBackEveryOtherSignal,
      [](int, siginfo_t* info, void*) { mendGuardedPage(info); }, exitsWell, 0},
     {"in a program that took every real-time signal once enabled", 0, false, false, takeEveryRealTimeSignal,
-     [](int, siginfo_t* info, void*) { mendGuardedPage(info); }, [] { return realTimeHandlerRan.load() ? 8 : 0; },
-     0},
+     [](int, siginfo_t* info, void*) { mendGuardedPage(info); }, [] { return realTimeHandlerRan.load() ? 8 : 0; }, 0},
     {"SA_RESETHAND, the next fault finds the default action", SA_RESETHAND, false, false, nullptr,
      [](int, siginfo_t* info, void*) { mendGuardedPage(info); },
      [] {
@@ -470,6 +470,27 @@ TEST(ProgramsHandler, MendsTheFaultsOfManyThreadsAtOnce) {
     EXPECT_TRUE(runs.without.exitedWith(0)) << "wait status " << runs.without.status;
     EXPECT_EQ(runs.with.status, runs.without.status);
     EXPECT_FALSE(reporterIn(base, 0).hasPendingCrashReport());
+    fs::remove_all(base);
+}
+
+// A stack overflow under a handler that does not ask for the alternate
+// stack: the kernel cannot run it on the exhausted stack and ends the
+// process at once. With the reporter the handler runs on the alternate stack
+// instead, gives the fault up, and the fault is reported.
+TEST(ProgramsHandler, AStackOverflowItCannotRunOnIsReported) {
+    const fs::path base = tessivar::testing::emptyReportFolder("programs-handler-overflow");
+    const Runs runs = runTwice(base, [&](int output, auto enable) {
+        if (!installGivingUp(output, giveUps[0]) || !enable()) return 1;
+        return tessivar_crash_child_recurse(0);
+    });
+    ASSERT_TRUE(runs.with.ended && runs.without.ended) << "hung";
+    EXPECT_TRUE(runs.without.killedBy(SIGSEGV)) << "wait status " << runs.without.status;
+    EXPECT_EQ(runs.with.status, runs.without.status);
+    const auto log = reporterIn(base, 0).loadPendingCrashReportData();
+    ASSERT_TRUE(log) << "no report";
+    const auto report = tessivar::testing::decodedLog(*log);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->signalInfo().name(), "SIGSEGV");
     fs::remove_all(base);
 }
 
