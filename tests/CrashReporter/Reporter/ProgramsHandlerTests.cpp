@@ -64,6 +64,18 @@ Runs runTwice(const fs::path& base, Body body, unsigned mode = serverMode) {
     return runs;
 }
 
+// Whether both runs ended, the one without the reporter by `signal` (0: it
+// exited 0), and the one with it the same way.
+::testing::AssertionResult endTheSameWay(const Runs& runs, int signal) {
+    if (!runs.with.ended || !runs.without.ended) return ::testing::AssertionFailure() << "hung";
+    if (!(signal ? runs.without.killedBy(signal) : runs.without.exitedWith(0)))
+        return ::testing::AssertionFailure() << "without the reporter: wait status " << runs.without.status;
+    if (runs.with.status != runs.without.status)
+        return ::testing::AssertionFailure()
+               << "wait status " << runs.with.status << ", without the reporter " << runs.without.status;
+    return ::testing::AssertionSuccess();
+}
+
 // --- Handlers that give the fault up ---------------------------------------
 
 // What a crash-logging handler does once it has logged the fault.
@@ -162,9 +174,7 @@ TEST(ProgramsHandler, AFaultItGivesUpEndsTheProcessAndIsReportedAsTheKernelRaise
             const fs::path base = tessivar::testing::emptyReportFolder("programs-handler-gives-up");
             const Runs runs = runTwice(
                 base, [&](int output, auto enable) { return faultGivenUp(output, giveUp, enable); }, mode);
-            ASSERT_TRUE(runs.with.ended && runs.without.ended) << "hung";
-            EXPECT_TRUE(runs.without.killedBy(SIGSEGV)) << "wait status " << runs.without.status;
-            EXPECT_EQ(runs.with.status, runs.without.status);
+            EXPECT_TRUE(endTheSameWay(runs, SIGSEGV));
             ASSERT_EQ(runs.without.output.size(), sizeof(std::uint64_t)) << "the handler ran once";
             EXPECT_EQ(runs.with.output, mode == serverMode ? runs.without.output : "") << "what the handler saw";
             std::uint64_t pc = 0;
@@ -352,13 +362,7 @@ TEST(ProgramsHandler, RunsAsTheKernelRunsItWithoutTheReporter) {
         SCOPED_TRACE(mending.what);
         const fs::path base = tessivar::testing::emptyReportFolder("programs-handler-mends");
         const Runs runs = runTwice(base, [&](int, auto enable) { return faultMended(mending, enable); });
-        ASSERT_TRUE(runs.with.ended && runs.without.ended) << "hung";
-        if (mending.signal) {
-            EXPECT_TRUE(runs.without.killedBy(mending.signal)) << "wait status " << runs.without.status;
-        } else {
-            EXPECT_TRUE(runs.without.exitedWith(0)) << "wait status " << runs.without.status;
-        }
-        EXPECT_EQ(runs.with.status, runs.without.status);
+        EXPECT_TRUE(endTheSameWay(runs, mending.signal));
         const auto log = reporterIn(base, 0).loadPendingCrashReportData();
         const auto report = log ? tessivar::testing::decodedLog(*log) : std::nullopt;
         // Only the fault after a handler of one delivery is a crash.
@@ -384,9 +388,7 @@ TEST(ProgramsHandler, ASignalSentToTheProcessGoesWhereItsActionSendsIt) {
             kill(getpid(), SIGSEGV);
             return c.handler == SIG_IGN || user1Arrived.load() ? 0 : 2;
         });
-        ASSERT_TRUE(runs.with.ended && runs.without.ended) << "hung";
-        EXPECT_TRUE(runs.without.exitedWith(0)) << "wait status " << runs.without.status;
-        EXPECT_EQ(runs.with.status, runs.without.status);
+        EXPECT_TRUE(endTheSameWay(runs, 0));
         EXPECT_FALSE(reporterIn(base, 0).hasPendingCrashReport());
         fs::remove_all(base);
     }
@@ -416,9 +418,7 @@ TEST(ProgramsHandler, RunsAsTheKernelRunsItInAForkedHelper) {
             const auto helper = tessivar::testing::runForked(c.helper, childLimit);
             return helper.ended ? (helper.killedBy(c.signal) || (!c.signal && helper.exitedWith(0)) ? 0 : 3) : 4;
         });
-        ASSERT_TRUE(runs.with.ended && runs.without.ended) << "hung";
-        EXPECT_TRUE(runs.without.exitedWith(0)) << "wait status " << runs.without.status;
-        EXPECT_EQ(runs.with.status, runs.without.status);
+        EXPECT_TRUE(endTheSameWay(runs, 0));
         EXPECT_FALSE(reporterIn(base, 0).hasPendingCrashReport());
         fs::remove_all(base);
     }
@@ -466,9 +466,7 @@ int manyThreadsMend(Enable enable) {
 TEST(ProgramsHandler, MendsTheFaultsOfManyThreadsAtOnce) {
     const fs::path base = tessivar::testing::emptyReportFolder("programs-handler-threads");
     const Runs runs = runTwice(base, [&](int, auto enable) { return manyThreadsMend(enable); });
-    ASSERT_TRUE(runs.with.ended && runs.without.ended) << "hung";
-    EXPECT_TRUE(runs.without.exitedWith(0)) << "wait status " << runs.without.status;
-    EXPECT_EQ(runs.with.status, runs.without.status);
+    EXPECT_TRUE(endTheSameWay(runs, 0));
     EXPECT_FALSE(reporterIn(base, 0).hasPendingCrashReport());
     fs::remove_all(base);
 }
@@ -483,9 +481,7 @@ TEST(ProgramsHandler, AStackOverflowItCannotRunOnIsReported) {
         if (!installGivingUp(output, giveUps[0]) || !enable()) return 1;
         return tessivar_crash_child_recurse(0);
     });
-    ASSERT_TRUE(runs.with.ended && runs.without.ended) << "hung";
-    EXPECT_TRUE(runs.without.killedBy(SIGSEGV)) << "wait status " << runs.without.status;
-    EXPECT_EQ(runs.with.status, runs.without.status);
+    EXPECT_TRUE(endTheSameWay(runs, SIGSEGV));
     const auto log = reporterIn(base, 0).loadPendingCrashReportData();
     ASSERT_TRUE(log) << "no report";
     const auto report = tessivar::testing::decodedLog(*log);
