@@ -24,6 +24,7 @@ struct sigaction programsActions[NSIG];  // written once, before the bridge's ha
 std::atomic<int> dispositions[NSIG];
 static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<zzcrash_signal_function> bridgeHandler{nullptr};
+static_assert(std::atomic<zzcrash_signal_function>::is_always_lock_free);
 
 // The real-time signal whose action runs the program's handler where the
 // kernel runs one that does not ask for the alternate stack; 0 while none is
