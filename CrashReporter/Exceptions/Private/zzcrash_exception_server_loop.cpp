@@ -10,6 +10,7 @@
 
 #include "CrashReporter/Exceptions/Private/zzcrash_exception_server_context.h"
 #include "CrashReporter/Platform/zzcrash_exception_message.h"
+#include "CrashReporter/Platform/zzcrash_fault_bridge.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ bool serve(Context* context, Buffer* buffer) {
 
 void* zzcrash_exception_server_loop(void* argument) {
     auto* context = static_cast<Context*>(argument);
+    zzcrash_fault_bridge_keep_signals_off_this_thread();
     pthread_mutex_lock(&context->lock);
     context->server_thread = gettid();
     context->started = true;

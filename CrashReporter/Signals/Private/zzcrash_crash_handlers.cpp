@@ -9,8 +9,8 @@
 
 #include "CrashReporter/Exceptions/Private/zzcrash_mach_exception.h"
 #include "CrashReporter/Exceptions/ZZCrashLanguageException.h"
-#include "CrashReporter/Platform/zzcrash_fault_bridge.h"
 #include "CrashReporter/Platform/zzcrash_fault_context.h"
+#include "CrashReporter/Platform/zzcrash_program_action.h"
 
 namespace {
 
@@ -128,9 +128,10 @@ zzcrash_kern_return_t zzcrash_mach_exception_callback(pid_t task, zzcrash_thread
     if (const siginfo_t* delivered = zzcrash_fault_signal_of(thread)) info = *delivered;
     // A handler of the program's gets the fault next and may mend it: the
     // fault is reported only when that handler gives it up and the fault
-    // comes again, as one without a handler (zzcrash_fault_bridge.h). A
-    // mended fault stops no thread and leaves nothing on the disk.
-    if (zzcrash_fault_bridge_passes_on(info.si_signo) || !claimTheReport()) return ZZCRASH_KERN_FAILURE;
+    // comes again, or is raised again, as one without a handler
+    // (zzcrash_program_action.h). A mended fault stops no thread and leaves
+    // nothing on the disk.
+    if (zzcrash_program_action_has_handler(info.si_signo) || !claimTheReport()) return ZZCRASH_KERN_FAILURE;
     writeExceptionReport(context, thread, exception, codes, code_count, &info);
     reportWritten.store(true, std::memory_order_seq_cst);
     // The default action ends the process next: only the faulting thread

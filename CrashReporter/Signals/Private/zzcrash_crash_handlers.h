@@ -31,8 +31,8 @@ bool zzcrash_signal_handler_callback(int signal, siginfo_t* info, ucontext_t* co
 // threads stopped until it ends. The report names the signal the kernel
 // delivered. A fault that a handler of the program's is to get next is
 // answered failure at once, unreported: it is reported only if that handler
-// gives it up and the fault comes again, as one without a handler
-// (zzcrash_fault_bridge.h). Allocates nothing.
+// gives it up and the fault comes again, or is raised again, as one without
+// a handler (zzcrash_program_action.h). Allocates nothing.
 zzcrash_kern_return_t zzcrash_mach_exception_callback(pid_t task, zzcrash_thread_t thread, std::int32_t exception,
                                                       const std::int64_t* codes, std::uint32_t code_count,
                                                       void* crash_context);
