@@ -1,7 +1,6 @@
 #include "CrashReporter/Images/Private/zzcrash_loader_chain.h"
 
 #include <link.h>
-#include <sys/auxv.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +9,7 @@
 
 #include "CrashReporter/Async/Elf/zzcrash_async_elf_frame_sections.h"
 #include "CrashReporter/Async/Elf/zzcrash_async_elf_image.h"
+#include "CrashReporter/Images/Private/zzcrash_loader_record.h"
 
 namespace {
 
@@ -131,36 +131,23 @@ void adopt(zzcrash_async_image_list* list, const ChainObject& object) {
     lateImagesUsed.store(slot + 1, std::memory_order_relaxed);
 }
 
-// The loader's own record, as it gave it to the program in DT_DEBUG: a
-// program that refers to _r_debug may hold a copy of it made at startup,
-// which the loader never updates.
-std::uint64_t loaderRecord() {
-    const auto* headers = reinterpret_cast<const ElfW(Phdr)*>(getauxval(AT_PHDR));
-    const auto count = getauxval(AT_PHNUM);
-    std::uint64_t bias = 0;
-    const ElfW(Dyn)* dynamic = nullptr;
-    for (std::uint64_t i = 0; headers && i < count; ++i) {
-        if (headers[i].p_type == PT_PHDR) bias = reinterpret_cast<std::uint64_t>(headers) - headers[i].p_vaddr;
-    }
-    for (std::uint64_t i = 0; headers && i < count; ++i) {
-        if (headers[i].p_type == PT_DYNAMIC) dynamic = reinterpret_cast<const ElfW(Dyn)*>(bias + headers[i].p_vaddr);
-    }
-    for (; dynamic && dynamic->d_tag != DT_NULL; ++dynamic) {
-        if (dynamic->d_tag == DT_DEBUG && dynamic->d_un.d_ptr) return dynamic->d_un.d_ptr;
-    }
-    return reinterpret_cast<std::uint64_t>(&_r_debug);
-}
-
 }  // namespace
 
-void zzcrash_loader_chain_prepare(zzcrash_async_image_list* list) {
+bool zzcrash_loader_chain_prepare(zzcrash_async_image_list* list) {
+    const std::uint64_t head = zzcrash_loader_record();
+    if (head == 0) return false;
     zzcrash_async_image_list_reserve(list, lateImageCapacity);
-    chainHead.store(loaderRecord(), std::memory_order_relaxed);
+    chainHead.store(head, std::memory_order_relaxed);
     preparedList.store(list, std::memory_order_release);
+    return true;
+}
+
+bool zzcrash_loader_chain_is_prepared(const zzcrash_async_image_list* list) {
+    return list && list == preparedList.load(std::memory_order_acquire);
 }
 
 void zzcrash_loader_chain_refresh(zzcrash_async_image_list* list) {
-    if (!list || list != preparedList.load(std::memory_order_acquire)) return;
+    if (!zzcrash_loader_chain_is_prepared(list)) return;
     const std::uint64_t head = chainHead.load(std::memory_order_relaxed);
     std::size_t count = 0;
     zzcrash_async_image_list_mark_reading(list, true);

@@ -37,6 +37,7 @@ void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
 const Build kBuilds[] = {
     {"Dynamic", TESSIVAR_DEBUGGER_STACK_CHILD, true, true},
     {"Static", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC, false, false},
+    {"StaticPie", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC_PIE, false, false},
     {"DebugFrameOnly", TESSIVAR_DEBUGGER_STACK_CHILD_DEBUG_FRAME, true, true},
 };
 

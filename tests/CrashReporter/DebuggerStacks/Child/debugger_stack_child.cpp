@@ -1,5 +1,6 @@
 // A program that links the crash reporter, enables it and crashes, built the
-// ways real programs are (dynamically, statically, with only .debug_frame).
+// ways real programs are (dynamically, statically two ways, with only
+// .debug_frame).
 //   debugger_stack_child <ending> <off|signal|server> <report folder>
 // Every ending runs main -> tessivar_stack_run -> tessivar_stack_outer ->
 // tessivar_stack_inner, where the program crashes; each is a way a program
