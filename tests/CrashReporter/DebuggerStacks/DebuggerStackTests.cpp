@@ -38,13 +38,14 @@ const Build kBuilds[] = {
     {"Dynamic", TESSIVAR_DEBUGGER_STACK_CHILD, true, true},
     {"Static", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC, false, false},
     {"StaticPie", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC_PIE, false, false},
+    {"StaticGold", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC_GOLD, false, false},
     {"DebugFrameOnly", TESSIVAR_DEBUGGER_STACK_CHILD_DEBUG_FRAME, true, true},
 };
 
-// The child's endings (its first argument); the last one is in a library
-// it opens once the reporter is enabled.
+// The child's endings (its first argument); one is in a library it opens
+// once the reporter is enabled.
 const char* const kEndings[] = {"write-null",          "null-callback", "null-member-function", "unmapped-code",
-                                "non-executable-data", "image-header",  "late-library"};
+                                "non-executable-data", "image-header",  "late-library",         "no-unwind-info"};
 constexpr char lateLibrary[] = "late-library";
 
 const char* const kModes[] = {"signal", "server"};

@@ -1,9 +1,10 @@
 // A program that links the crash reporter, enables it and crashes, built the
-// ways real programs are (dynamically, statically two ways, with only
+// ways real programs are (dynamically, statically three ways, with only
 // .debug_frame).
 //   debugger_stack_child <ending> <off|signal|server> <report folder>
 // Every ending runs main -> tessivar_stack_run -> tessivar_stack_outer ->
-// tessivar_stack_inner, where the program crashes; each is a way a program
+// tessivar_stack_inner, where the program crashes (or in what it calls: a
+// hand-written function without unwind information); each is a way a program
 // ends for real. "off" leaves the reporter off (a debugger's view of the same
 // crash). Built dynamically, it also ends in a library it opens once the
 // reporter is enabled (DEBUGGER_STACK_LIBRARY). Built with the allocation trap (DEBUGGER_STACK_ALLOCATION_TRAP; a
@@ -98,6 +99,32 @@ Code lateLibraryCode() {
 
 extern "C" const char __ehdr_start[];
 
+// Never called: the code address in the record below.
+STACK_FUNCTION void tessivar_stack_decoy() { sink = sink + 4; }
+
+// Hand-written code as some is: no unwind information, and the frame
+// pointer's register used for data, here a record in .data that looks like a
+// frame record (a word, then a return address into code). It writes through
+// null before it saves anything: its caller's return address is on top of
+// the stack, where a debugger looks for it.
+extern "C" void tessivar_stack_handwritten(int value);
+asm(R"(
+    .data
+    .balign 8
+tessivar_stack_record:
+    .quad 0
+    .quad tessivar_stack_decoy + 1
+    .text
+    .globl tessivar_stack_handwritten
+    .type tessivar_stack_handwritten, @function
+tessivar_stack_handwritten:
+    leaq tessivar_stack_record(%rip), %rbp
+    xorl %eax, %eax
+    movl %edi, (%rax)
+    ret
+    .size tessivar_stack_handwritten, . - tessivar_stack_handwritten
+)");
+
 // What is set up before the crash (the library opened) is not the crash
 // path's: the allocation trap is armed after it.
 STACK_FUNCTION void tessivar_stack_inner(int ending) {
@@ -113,6 +140,7 @@ STACK_FUNCTION void tessivar_stack_inner(int ending) {
     case 6:
         if (late) late(sink);
         break;
+    case 7: tessivar_stack_handwritten(sink); break;
     default: break;
     }
     sink = sink + 1;  // after the call: no tail call
@@ -131,7 +159,7 @@ STACK_FUNCTION void tessivar_stack_run(int ending) {
 namespace {
 
 const char* const endings[] = {"write-null",          "null-callback", "null-member-function", "unmapped-code",
-                               "non-executable-data", "image-header",  "late-library"};
+                               "non-executable-data", "image-header",  "late-library",         "no-unwind-info"};
 
 int endingNumber(const char* name) {
     for (int i = 0; i < static_cast<int>(sizeof endings / sizeof endings[0]); ++i)
