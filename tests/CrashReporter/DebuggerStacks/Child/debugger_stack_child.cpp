@@ -4,16 +4,18 @@
 //   debugger_stack_child <ending> <off|signal|server> <report folder>
 // Every ending runs main -> tessivar_stack_run -> tessivar_stack_outer ->
 // tessivar_stack_inner, where the program crashes (or in what it calls: a
-// hand-written function without unwind information); each is a way a program
-// ends for real. "off" leaves the reporter off (a debugger's view of the same
-// crash). Built dynamically, it also ends in a library it opens once the
+// hand-written function without unwind information, a signal handler); each
+// is a way a program ends for real. "off" leaves the reporter off (a
+// debugger's view of the same crash). Built dynamically, it also ends in a library it opens once the
 // reporter is enabled (DEBUGGER_STACK_LIBRARY). Built with the allocation trap (DEBUGGER_STACK_ALLOCATION_TRAP; a
 // static link keeps the C library's allocator), once the report is written the
 // child prints "crash path allocations: N", what the crash path allocated. Any ending but
 // the crash exits with a code that names what went wrong.
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -125,6 +127,23 @@ tessivar_stack_handwritten:
     .size tessivar_stack_handwritten, . - tessivar_stack_handwritten
 )");
 
+// Runs on the thread's stack, called by the kernel through the C library's
+// signal trampoline.
+STACK_FUNCTION void tessivar_stack_signal_handler(int) { *nowhere = sink; }
+
+// Sends the thread a signal a debugger passes on without stopping, by the
+// system call itself: the frame the signal interrupts is this one (the C
+// library's functions have aliases, which a debugger chooses among by rules of
+// its own).
+STACK_FUNCTION void tessivar_stack_raise() {
+    struct sigaction action {};
+    action.sa_handler = tessivar_stack_signal_handler;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGURG, &action, nullptr) != 0) return;
+    long result = SYS_tgkill;
+    asm volatile("syscall" : "+a"(result) : "D"(getpid()), "S"(gettid()), "d"(SIGURG) : "rcx", "r11", "memory");
+}
+
 // What is set up before the crash (the library opened) is not the crash
 // path's: the allocation trap is armed after it.
 STACK_FUNCTION void tessivar_stack_inner(int ending) {
@@ -141,6 +160,7 @@ STACK_FUNCTION void tessivar_stack_inner(int ending) {
         if (late) late(sink);
         break;
     case 7: tessivar_stack_handwritten(sink); break;
+    case 8: tessivar_stack_raise(); break;
     default: break;
     }
     sink = sink + 1;  // after the call: no tail call
@@ -158,8 +178,9 @@ STACK_FUNCTION void tessivar_stack_run(int ending) {
 
 namespace {
 
-const char* const endings[] = {"write-null",          "null-callback", "null-member-function", "unmapped-code",
-                               "non-executable-data", "image-header",  "late-library",         "no-unwind-info"};
+const char* const endings[] = {"write-null",    "null-callback",       "null-member-function",
+                               "unmapped-code", "non-executable-data", "image-header",
+                               "late-library",  "no-unwind-info",      "signal-handler"};
 
 int endingNumber(const char* name) {
     for (int i = 0; i < static_cast<int>(sizeof endings / sizeof endings[0]); ++i)
