@@ -44,14 +44,17 @@ const Build kBuilds[] = {
     {"StaticPie", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC_PIE, false, false, true},
     {"StaticGold", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC_GOLD, false, false, true},
     {"DebugFrameOnly", TESSIVAR_DEBUGGER_STACK_CHILD_DEBUG_FRAME, true, true, false},
+    {"NoPie", TESSIVAR_DEBUGGER_STACK_CHILD_NO_PIE, true, true, false},
 };
 
-// The child's endings (its first argument): one in a library it opens once
-// the reporter is enabled, one in a signal handler.
-const char* const kEndings[] = {"write-null",    "null-callback",       "null-member-function",
-                                "unmapped-code", "non-executable-data", "image-header",
-                                "late-library",  "no-unwind-info",      "signal-handler"};
+// The child's endings (its first argument): two in a library it opens once
+// the reporter is enabled (one linked to load anywhere, one linked to a base
+// of its own), one in a signal handler.
+const char* const kEndings[] = {
+    "write-null",   "null-callback", "null-member-function", "unmapped-code",  "non-executable-data",
+    "image-header", "late-library",  "no-unwind-info",       "signal-handler", "late-library-at-its-base"};
 constexpr char lateLibrary[] = "late-library";
+constexpr char lateLibraryAtItsBase[] = "late-library-at-its-base";
 constexpr char signalHandler[] = "signal-handler";
 
 const char* const kModes[] = {"signal", "server"};
@@ -127,7 +130,9 @@ std::vector<Case> cases() {
     std::vector<Case> all;
     for (const Build& build : kBuilds) {
         for (const char* ending : kEndings) {
-            if (ending == std::string(lateLibrary) && !build.opensLibraries) continue;
+            const bool opensALibrary =
+                ending == std::string(lateLibrary) || ending == std::string(lateLibraryAtItsBase);
+            if (opensALibrary && !build.opensLibraries) continue;
             if (ending == std::string(signalHandler) && !build.linksTheCLibrary) continue;
             for (const char* mode : kModes) all.emplace_back(build, ending, mode);
         }

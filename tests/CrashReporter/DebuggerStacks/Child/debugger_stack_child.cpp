@@ -87,12 +87,16 @@ Code codePage(int protection, bool unmap) {
     return reinterpret_cast<Code>(page);
 }
 
-// The late library's crashing function; none where the build opens no library.
-Code lateLibraryCode() {
+// The late library's crashing function, from the library linked to load
+// anywhere (ending 6) or the one linked to a base of its own (ending 9);
+// none where the build opens no library.
+Code lateLibraryCode(int ending) {
 #ifdef DEBUGGER_STACK_LIBRARY
-    void* library = dlopen(DEBUGGER_STACK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    const char* const path = ending == 6 ? DEBUGGER_STACK_LIBRARY : DEBUGGER_STACK_BASED_LIBRARY;
+    void* library = ending == 6 || ending == 9 ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
     return library ? reinterpret_cast<Code>(dlsym(library, "tessivar_stack_library_write_null")) : nullptr;
 #else
+    static_cast<void>(ending);
     return nullptr;
 #endif
 }
@@ -147,7 +151,7 @@ STACK_FUNCTION void tessivar_stack_raise() {
 // What is set up before the crash (the library opened) is not the crash
 // path's: the allocation trap is armed after it.
 STACK_FUNCTION void tessivar_stack_inner(int ending) {
-    const Code late = ending == 6 ? lateLibraryCode() : nullptr;
+    const Code late = lateLibraryCode(ending);
     armAllocationTrap();
     switch (ending) {
     case 0: *nowhere = sink; break;
@@ -157,6 +161,7 @@ STACK_FUNCTION void tessivar_stack_inner(int ending) {
     case 4: codePage(PROT_READ | PROT_WRITE, false)(sink); break;
     case 5: reinterpret_cast<Code>(reinterpret_cast<std::uintptr_t>(&__ehdr_start[0]))(sink); break;
     case 6:
+    case 9:
         if (late) late(sink);
         break;
     case 7: tessivar_stack_handwritten(sink); break;
@@ -178,9 +183,9 @@ STACK_FUNCTION void tessivar_stack_run(int ending) {
 
 namespace {
 
-const char* const endings[] = {"write-null",    "null-callback",       "null-member-function",
-                               "unmapped-code", "non-executable-data", "image-header",
-                               "late-library",  "no-unwind-info",      "signal-handler"};
+const char* const endings[] = {
+    "write-null",   "null-callback", "null-member-function", "unmapped-code",  "non-executable-data",
+    "image-header", "late-library",  "no-unwind-info",       "signal-handler", "late-library-at-its-base"};
 
 int endingNumber(const char* name) {
     for (int i = 0; i < static_cast<int>(sizeof endings / sizeof endings[0]); ++i)
