@@ -10,6 +10,7 @@
 
 #include "CrashReporter/Exceptions/ZZCrashMachExceptionPortSet.h"
 #include "CrashReporter/Exceptions/ZZCrashMachExceptionServer.h"
+#include "CrashReporter/Images/Private/zzcrash_loader_chain.h"
 #include "CrashReporter/Images/Private/zzcrash_shared_image_list.h"
 #include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_fault_bridge.h"
@@ -94,6 +95,13 @@ std::unique_ptr<ZZCrashMachExceptionServer> startExceptionServer(std::shared_ptr
     return server;
 }
 
+// An enable that fails after the folder was opened closes it: a handler
+// installed before the failure finds no folder to write into.
+void giveUpFolder(zzcrash_crash_context* context, int folder) {
+    context->report_folder = -1;
+    close(folder);
+}
+
 }  // namespace
 
 bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
@@ -118,6 +126,14 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
     context->writer.holds_stopped_threads = true;
     if (customData_) zzcrash_log_writer_set_custom_data(&context->writer, customData_->data(), customData_->size());
     context->images = zzcrash_shared_image_list();
+    if (!zzcrash_loader_chain_is_prepared(context->images)) {
+        if (error)
+            *error = zzcrash_make_error(ZZCrashReporterError::Code::operatingSystemFailure,
+                                        "The dynamic loader's list of loaded images could not be found in this "
+                                        "program's headers: a crash could not read which images it runs");
+        giveUpFolder(context, folder);
+        return false;
+    }
     zzcrash_descriptor_reserve_fill();
     if (!zzcrash_thread_stopper_install())
         std::fprintf(stderr,
@@ -130,9 +146,7 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
             : type != ZZCrashReporterConfig::signalHandlerTypeMach ||
                   (installSignalHandlers(abortSignal, context, error) && installExceptionServer(error));
     if (!installed) {
-        // A handler installed before the failure finds no folder to write into.
-        context->report_folder = -1;
-        close(folder);
+        giveUpFolder(context, folder);
         return false;
     }
     if (config_.shouldRegisterUncaughtExceptionHandler()) zzcrash_install_uncaught_exception_handler(context);

@@ -44,6 +44,8 @@ void zzcrash_async_frame_cursor_init(zzcrash_async_frame_cursor* cursor, zzcrash
     cursor->cache = nullptr;
     cursor->dwarf_section.image = nullptr;
     cursor->debug_section.image = nullptr;
+    cursor->stack_start = 0;
+    cursor->stack_end = 0;
 }
 
 zzcrash_error_t zzcrash_async_frame_cursor_init_thread(zzcrash_async_frame_cursor* cursor, zzcrash_task_t task,

@@ -47,6 +47,11 @@ struct zzcrash_async_frame_cursor {
     zzcrash_async_unwind_cache* cache;  // may be null
     zzcrash_async_frame_section dwarf_section;
     zzcrash_async_frame_section debug_section;  // an ELF image's .debug_frame
+    // The mapping the frames' stack lies in (zzcrash_memory_mapping.h), looked
+    // up when the frame-pointer reader first needs it and again when the
+    // stack pointer leaves it (a signal frame on another stack); both 0 until then.
+    std::uint64_t stack_start;
+    std::uint64_t stack_end;
 };
 
 // What one frame reader produces: the caller's registers.
@@ -78,6 +83,11 @@ zzcrash_async_frame_error zzcrash_async_frame_read_dwarf(zzcrash_async_frame_cur
 zzcrash_async_frame_error zzcrash_async_frame_read_return_address(zzcrash_async_frame_cursor* cursor,
                                                                   zzcrash_async_frame_unwound* caller);
 // The frame-pointer chain: only the pc and frame pointer are known afterwards.
+// A frame pointer is one only inside the stack, at or above the stack
+// pointer: code without frame pointers keeps data in that register (a
+// pointer into .data, say). A frame whose register points elsewhere is taken
+// as one that keeps nothing above its return address
+// (zzcrash_async_frame_read_stack_top).
 zzcrash_async_frame_error zzcrash_async_frame_read_frame_pointer(zzcrash_async_frame_cursor* cursor,
                                                                  zzcrash_async_frame_unwound* caller);
 

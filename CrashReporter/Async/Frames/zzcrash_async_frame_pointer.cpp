@@ -1,6 +1,39 @@
 // The frame-pointer frame reader: the last resort, for code without unwind
 // tables that keeps a frame-pointer chain.
+#include "CrashReporter/Async/Frames/Private/zzcrash_async_frame_stack_top.h"
 #include "CrashReporter/Async/Frames/zzcrash_async_frame_cursor.h"
+#include "CrashReporter/Platform/zzcrash_memory_mapping.h"
+
+namespace {
+
+// Whether the cursor knows the stack the frame is on: the mapping its stack
+// pointer lies in, or for a frame without one (the chain gave it), the
+// stack of the frame before.
+bool knowsTheStack(zzcrash_async_frame_cursor* cursor) {
+    const zzcrash_async_thread_state* frame = &cursor->frame;
+    if (!zzcrash_async_thread_state_has_reg(frame, ZZCRASH_REG_SP)) return cursor->stack_end != 0;
+    const std::uint64_t sp = zzcrash_async_thread_state_get_reg(frame, ZZCRASH_REG_SP);
+    if (sp >= cursor->stack_start && sp < cursor->stack_end) return true;
+    if (zzcrash_memory_mapping_holding(sp, &cursor->stack_start, &cursor->stack_end)) return true;
+    cursor->stack_start = cursor->stack_end = 0;
+    return false;
+}
+
+// A frame record of `size` bytes at `fp` lies in the frame's stack, at or
+// above its stack pointer (below it on a stack that grows up).
+bool onTheStack(zzcrash_async_frame_cursor* cursor, std::uint64_t fp, std::uint64_t size) {
+    if (!knowsTheStack(cursor)) return false;
+    const zzcrash_async_thread_state* frame = &cursor->frame;
+    if (zzcrash_async_thread_state_has_reg(frame, ZZCRASH_REG_SP)) {
+        const std::uint64_t sp = zzcrash_async_thread_state_get_reg(frame, ZZCRASH_REG_SP);
+        const bool down = zzcrash_async_thread_state_stack_growth(frame) == 2;
+        if (down ? fp < sp : fp > sp) return false;
+    }
+    return fp >= cursor->stack_start && cursor->stack_end - cursor->stack_start >= size &&
+           fp <= cursor->stack_end - size;
+}
+
+}  // namespace
 
 zzcrash_async_frame_error zzcrash_async_frame_read_frame_pointer(zzcrash_async_frame_cursor* cursor,
                                                                  zzcrash_async_frame_unwound* caller) {
@@ -8,6 +41,8 @@ zzcrash_async_frame_error zzcrash_async_frame_read_frame_pointer(zzcrash_async_f
     if (!zzcrash_async_thread_state_has_reg(frame, ZZCRASH_REG_FP)) return ZZCRASH_FRAME_EBADFRAME;
     const std::uint64_t fp = zzcrash_async_thread_state_get_reg(frame, ZZCRASH_REG_FP);
     if (fp == 0) return ZZCRASH_FRAME_ENOFRAME;
+    const std::uint64_t width = zzcrash_async_thread_state_register_width(frame);
+    if (!onTheStack(cursor, fp, 2 * width)) return zzcrash_async_frame_read_stack_top(cursor, caller);
     // Each caller's frame lies further up a stack that grows down (and down
     // one that grows up): a chain that turns back is corrupt, and following
     // it could go round for ever.
@@ -17,7 +52,6 @@ zzcrash_async_frame_error zzcrash_async_frame_read_frame_pointer(zzcrash_async_f
         const bool down = zzcrash_async_thread_state_stack_growth(frame) == 2;
         if (down ? fp < previousFp : fp > previousFp) return ZZCRASH_FRAME_EBADFRAME;
     }
-    const std::uint64_t width = zzcrash_async_thread_state_register_width(frame);
     std::uint64_t words[2] = {};
     if (zzcrash_async_memory_window_read(&cursor->memory, &zzcrash_async_byteorder_direct, fp, 0, width, &words[0]) !=
             ZZCRASH_ESUCCESS ||

@@ -1,7 +1,6 @@
 #include "CrashReporter/Images/Private/zzcrash_loader_chain.h"
 
 #include <link.h>
-#include <sys/auxv.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +9,8 @@
 
 #include "CrashReporter/Async/Elf/zzcrash_async_elf_frame_sections.h"
 #include "CrashReporter/Async/Elf/zzcrash_async_elf_image.h"
+#include "CrashReporter/Images/Private/zzcrash_loaded_object_header.h"
+#include "CrashReporter/Images/Private/zzcrash_loader_record.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ std::atomic<std::size_t> lateImagesUsed{0};
 // from without reading the chains a second time.
 struct ChainObject {
     std::uint64_t bias;
-    std::uint64_t name;  // the address of its path in the loader's memory
+    std::uint64_t name;     // the address of its path in the loader's memory
+    std::uint64_t dynamic;  // where its dynamic section lies; 0 when it has none
 };
 ChainObject chainObjects[chainCapacity];
 std::atomic<zzcrash_async_image_list*> preparedList{nullptr};
@@ -86,40 +88,50 @@ bool eachLoadedObject(std::uint64_t head, Visit&& visit) {
     return true;
 }
 
-bool inChains(std::uint64_t bias, std::size_t count) {
+// Whether the listed image is the object of the chain: two objects linked
+// to fixed addresses (a program that does not load anywhere, a library linked
+// to a base of its own) both have a bias of 0, and only the dynamic section,
+// which lies in the image, tells them apart.
+bool isObject(const zzcrash_async_elf_image* image, const ChainObject& object) {
+    if (image->bias != object.bias) return false;
+    const std::uint64_t header = image->image.header_address;
+    return object.dynamic == 0 || (object.dynamic >= header && object.dynamic - header < image->size);
+}
+
+bool inChains(const zzcrash_async_elf_image* image, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        if (chainObjects[i].bias == bias) return true;
+        if (isObject(image, chainObjects[i])) return true;
     }
     return false;
 }
 
-const zzcrash_async_elf_image* listedWithBias(zzcrash_async_image_list* list, std::uint64_t bias) {
+bool listed(zzcrash_async_image_list* list, const ChainObject& object) {
     for (auto* image = zzcrash_async_image_list_next(list, nullptr); image;
          image = zzcrash_async_image_list_next(list, image)) {
-        const auto* elf = reinterpret_cast<const zzcrash_async_elf_image*>(image);
-        if (elf->bias == bias) return elf;
+        if (isObject(reinterpret_cast<const zzcrash_async_elf_image*>(image), object)) return true;
     }
-    return nullptr;
+    return false;
 }
 
 void dropUnloaded(zzcrash_async_image_list* list, std::size_t count) {
     for (auto* image = zzcrash_async_image_list_next(list, nullptr); image;) {
         auto* next = zzcrash_async_image_list_next(list, image);
         const auto* elf = reinterpret_cast<const zzcrash_async_elf_image*>(image);
-        if (!inChains(elf->bias, count) && !zzcrash_async_image_list_try_remove(list, image->header_address)) return;
+        if (!inChains(elf, count) && !zzcrash_async_image_list_try_remove(list, image->header_address)) return;
         image = next;
     }
 }
 
-// A shared object's ELF header is where the loader placed it: its bias, as
-// it links its first segment at 0. The program (no name) was listed at enable.
+// A shared object first met in the crash, read where the loader placed its
+// header. The program (no name) was listed at enable.
 void adopt(zzcrash_async_image_list* list, const ChainObject& object) {
     const std::size_t slot = lateImagesUsed.load(std::memory_order_relaxed);
     if (slot == lateImageCapacity) return;
     LateImage* late = &lateImages[slot];
     if (!readName(object.name, late->name, sizeof late->name) || !late->name[0]) return;
-    if (zzcrash_async_elf_image_read(&late->record, ZZCRASH_TASK_SELF, object.bias) != ZZCRASH_ESUCCESS ||
-        late->record.bias != object.bias)
+    const std::uint64_t header = zzcrash_loaded_object_header(object.bias, late->name);
+    if (header == 0 || zzcrash_async_elf_image_read(&late->record, ZZCRASH_TASK_SELF, header) != ZZCRASH_ESUCCESS ||
+        !isObject(&late->record, object))
         return;
     late->record.name = late->name;
     zzcrash_async_elf_find_frame_sections(&late->record);
@@ -131,46 +143,34 @@ void adopt(zzcrash_async_image_list* list, const ChainObject& object) {
     lateImagesUsed.store(slot + 1, std::memory_order_relaxed);
 }
 
-// The loader's own record, as it gave it to the program in DT_DEBUG: a
-// program that refers to _r_debug may hold a copy of it made at startup,
-// which the loader never updates.
-std::uint64_t loaderRecord() {
-    const auto* headers = reinterpret_cast<const ElfW(Phdr)*>(getauxval(AT_PHDR));
-    const auto count = getauxval(AT_PHNUM);
-    std::uint64_t bias = 0;
-    const ElfW(Dyn)* dynamic = nullptr;
-    for (std::uint64_t i = 0; headers && i < count; ++i) {
-        if (headers[i].p_type == PT_PHDR) bias = reinterpret_cast<std::uint64_t>(headers) - headers[i].p_vaddr;
-    }
-    for (std::uint64_t i = 0; headers && i < count; ++i) {
-        if (headers[i].p_type == PT_DYNAMIC) dynamic = reinterpret_cast<const ElfW(Dyn)*>(bias + headers[i].p_vaddr);
-    }
-    for (; dynamic && dynamic->d_tag != DT_NULL; ++dynamic) {
-        if (dynamic->d_tag == DT_DEBUG && dynamic->d_un.d_ptr) return dynamic->d_un.d_ptr;
-    }
-    return reinterpret_cast<std::uint64_t>(&_r_debug);
-}
-
 }  // namespace
 
-void zzcrash_loader_chain_prepare(zzcrash_async_image_list* list) {
+bool zzcrash_loader_chain_prepare(zzcrash_async_image_list* list) {
+    const std::uint64_t head = zzcrash_loader_record();
+    if (head == 0) return false;
     zzcrash_async_image_list_reserve(list, lateImageCapacity);
-    chainHead.store(loaderRecord(), std::memory_order_relaxed);
+    chainHead.store(head, std::memory_order_relaxed);
     preparedList.store(list, std::memory_order_release);
+    return true;
+}
+
+bool zzcrash_loader_chain_is_prepared(const zzcrash_async_image_list* list) {
+    return list && list == preparedList.load(std::memory_order_acquire);
 }
 
 void zzcrash_loader_chain_refresh(zzcrash_async_image_list* list) {
-    if (!list || list != preparedList.load(std::memory_order_acquire)) return;
+    if (!zzcrash_loader_chain_is_prepared(list)) return;
     const std::uint64_t head = chainHead.load(std::memory_order_relaxed);
     std::size_t count = 0;
     zzcrash_async_image_list_mark_reading(list, true);
     const bool read = eachLoadedObject(head, [&count](const link_map& entry) {
-        chainObjects[count++] = {entry.l_addr, reinterpret_cast<std::uint64_t>(entry.l_name)};
+        chainObjects[count++] = {entry.l_addr, reinterpret_cast<std::uint64_t>(entry.l_name),
+                                 reinterpret_cast<std::uint64_t>(entry.l_ld)};
     });
     if (read) {
         dropUnloaded(list, count);
         for (std::size_t i = 0; i < count; ++i) {
-            if (!listedWithBias(list, chainObjects[i].bias)) adopt(list, chainObjects[i]);
+            if (!listed(list, chainObjects[i])) adopt(list, chainObjects[i]);
         }
     }
     zzcrash_async_image_list_mark_reading(list, false);

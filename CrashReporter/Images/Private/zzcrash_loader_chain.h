@@ -12,8 +12,12 @@
 // crash brings up to date, and reserves what that needs. Call it after each
 // refresh from the loader, as the refresh may use the reserve. The list then
 // lives as long as the process: records taken in at crash time are the chain
-// reader's own, never to be released by the list.
-void zzcrash_loader_chain_prepare(zzcrash_async_image_list* list);
+// reader's own, never to be released by the list. False, and nothing
+// prepared, when the loader's record of its chain cannot be found
+// (zzcrash_loader_record.h).
+bool zzcrash_loader_chain_prepare(zzcrash_async_image_list* list);
+// Whether `list` is the one prepared: a crash brings it up to date.
+bool zzcrash_loader_chain_is_prepared(const zzcrash_async_image_list* list);
 
 // Async-signal-safe, allocates nothing: appends the images in the loader's
 // chain that `list` lacks and removes the ones no longer in it. Nothing for

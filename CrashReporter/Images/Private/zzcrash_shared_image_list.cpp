@@ -18,6 +18,8 @@ zzcrash_async_image_list* makeList() {
 zzcrash_async_image_list* zzcrash_shared_image_list() {
     static zzcrash_async_image_list* const images = makeList();
     zzcrash_elf_image_list_refresh(images);
-    zzcrash_loader_chain_prepare(images);
+    // A list the chain reader cannot bring up to date still serves a report
+    // made now; enabling asks whether a crash would find it prepared.
+    static_cast<void>(zzcrash_loader_chain_prepare(images));
     return images;
 }

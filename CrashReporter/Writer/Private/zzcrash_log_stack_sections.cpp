@@ -166,8 +166,13 @@ void zzcrash_log_record_stack(const zzcrash_log_sources& sources, zzcrash_thread
     for (bool more = stack->walked; more && stack->count < ZZCRASH_LOG_MAX_FRAMES;) {
         std::uint64_t pc = 0;
         if (zzcrash_async_frame_cursor_get_reg(&cursor, ZZCRASH_REG_IP, &pc) != ZZCRASH_FRAME_ESUCCESS) break;
-        recordFrame(sources, stack, pc, !cursor.frame_pc_exact);
+        const bool returnAddress = !cursor.frame_pc_exact;
         more = zzcrash_async_frame_cursor_next(&cursor) == ZZCRASH_FRAME_ESUCCESS;
+        // A frame whose caller was interrupted, not calling, is a signal
+        // trampoline: the kernel made the handler return to its first
+        // instruction, and the byte before that is another function's.
+        const bool trampoline = more && cursor.frame_pc_exact;
+        recordFrame(sources, stack, pc, returnAddress && !trampoline);
     }
     zzcrash_async_frame_cursor_free(&cursor);
 }

@@ -30,21 +30,32 @@ struct Build {
     const char* program;
     bool countsAllocations;  // it prints what its crash path allocated
     bool opensLibraries;     // it can end in a library it opens late
+    // The C library is linked in: its signal trampoline is named by the
+    // program's own symbol table (the shared one's has no symbol table, and
+    // the debugger names its inlined functions from debug information).
+    bool linksTheCLibrary;
 };
 
 void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
 
 const Build kBuilds[] = {
-    {"Dynamic", TESSIVAR_DEBUGGER_STACK_CHILD, true, true},
-    {"Static", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC, false, false},
-    {"DebugFrameOnly", TESSIVAR_DEBUGGER_STACK_CHILD_DEBUG_FRAME, true, true},
+    {"Dynamic", TESSIVAR_DEBUGGER_STACK_CHILD, true, true, false},
+    {"Static", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC, false, false, true},
+    {"StaticPie", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC_PIE, false, false, true},
+    {"StaticGold", TESSIVAR_DEBUGGER_STACK_CHILD_STATIC_GOLD, false, false, true},
+    {"DebugFrameOnly", TESSIVAR_DEBUGGER_STACK_CHILD_DEBUG_FRAME, true, true, false},
+    {"NoPie", TESSIVAR_DEBUGGER_STACK_CHILD_NO_PIE, true, true, false},
 };
 
-// The child's endings (its first argument); the last one is in a library
-// it opens once the reporter is enabled.
-const char* const kEndings[] = {"write-null",          "null-callback", "null-member-function", "unmapped-code",
-                                "non-executable-data", "image-header",  "late-library"};
+// The child's endings (its first argument): two in a library it opens once
+// the reporter is enabled (one linked to load anywhere, one linked to a base
+// of its own), one in a signal handler.
+const char* const kEndings[] = {
+    "write-null",   "null-callback", "null-member-function", "unmapped-code",  "non-executable-data",
+    "image-header", "late-library",  "no-unwind-info",       "signal-handler", "late-library-at-its-base"};
 constexpr char lateLibrary[] = "late-library";
+constexpr char lateLibraryAtItsBase[] = "late-library-at-its-base";
+constexpr char signalHandler[] = "signal-handler";
 
 const char* const kModes[] = {"signal", "server"};
 
@@ -52,19 +63,29 @@ std::string command(const Build& build, const std::string& ending, const std::st
     return shellQuoted(build.program) + " " + ending + " " + mode + " " + shellQuoted(base.string());
 }
 
+constexpr char signalTrampoline[] = "<signal handler called>";
+
 // The functions of gdb's backtrace, innermost first, down to main; a frame it
-// cannot name is "??".
+// cannot name is "??". The signal trampoline's frame, which the backtrace
+// shows as called by the kernel, by the symbol gdb finds at its pc.
 std::vector<std::string> gdbStack(const std::string& program) {
-    const auto run =
-        runShellCommand(shellQuoted(TESSIVAR_GDB) +
-                            " -batch -nx -iex 'set debuginfod enabled off' -ex run -ex bt --args " + program + " 2>&1",
-                        std::chrono::seconds(60));
-    static const std::regex frameLine(R"(^#\d+\s+(?:0x[0-9a-f]+ in )?(\S+) \()");
+    const auto run = runShellCommand(shellQuoted(TESSIVAR_GDB) +
+                                         " -batch -nx -iex 'set debuginfod enabled off' -ex run -ex bt"
+                                         " -ex 'frame apply all -q info symbol $pc' --args " +
+                                         program + " 2>&1",
+                                     std::chrono::seconds(60));
+    static const std::regex frameLine(R"(^#\d+\s+(?:0x[0-9a-f]+ in )?(\S+) \(|^#\d+\s+(<signal handler called>))");
+    static const std::regex symbolLine(R"(^(?:(.+?)(?: \+ \d+)? in section |No symbol matches))");
     std::vector<std::string> names;
+    std::vector<std::string> symbols;
     std::istringstream lines(run.output);
     std::smatch match;
     for (std::string line; std::getline(lines, line);) {
-        if (std::regex_search(line, match, frameLine)) names.push_back(match[1]);
+        if (std::regex_search(line, match, frameLine)) names.push_back(match[1].matched ? match[1] : match[2]);
+        if (std::regex_search(line, match, symbolLine)) symbols.push_back(match[1].matched ? match[1].str() : unnamed);
+    }
+    for (std::size_t i = 0; i < names.size() && i < symbols.size(); ++i) {
+        if (names[i] == signalTrampoline) names[i] = symbols[i];
     }
     EXPECT_FALSE(names.empty()) << run.output;
     return names;
@@ -109,7 +130,10 @@ std::vector<Case> cases() {
     std::vector<Case> all;
     for (const Build& build : kBuilds) {
         for (const char* ending : kEndings) {
-            if (ending == std::string(lateLibrary) && !build.opensLibraries) continue;
+            const bool opensALibrary =
+                ending == std::string(lateLibrary) || ending == std::string(lateLibraryAtItsBase);
+            if (opensALibrary && !build.opensLibraries) continue;
+            if (ending == std::string(signalHandler) && !build.linksTheCLibrary) continue;
             for (const char* mode : kModes) all.emplace_back(build, ending, mode);
         }
     }

@@ -1,17 +1,21 @@
 // A program that links the crash reporter, enables it and crashes, built the
-// ways real programs are (dynamically, statically, with only .debug_frame).
+// ways real programs are (dynamically, statically three ways, with only
+// .debug_frame).
 //   debugger_stack_child <ending> <off|signal|server> <report folder>
 // Every ending runs main -> tessivar_stack_run -> tessivar_stack_outer ->
-// tessivar_stack_inner, where the program crashes; each is a way a program
-// ends for real. "off" leaves the reporter off (a debugger's view of the same
-// crash). Built dynamically, it also ends in a library it opens once the
+// tessivar_stack_inner, where the program crashes (or in what it calls: a
+// hand-written function without unwind information, a signal handler); each
+// is a way a program ends for real. "off" leaves the reporter off (a
+// debugger's view of the same crash). Built dynamically, it also ends in a library it opens once the
 // reporter is enabled (DEBUGGER_STACK_LIBRARY). Built with the allocation trap (DEBUGGER_STACK_ALLOCATION_TRAP; a
 // static link keeps the C library's allocator), once the report is written the
 // child prints "crash path allocations: N", what the crash path allocated. Any ending but
 // the crash exits with a code that names what went wrong.
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -83,12 +87,16 @@ Code codePage(int protection, bool unmap) {
     return reinterpret_cast<Code>(page);
 }
 
-// The late library's crashing function; none where the build opens no library.
-Code lateLibraryCode() {
+// The late library's crashing function, from the library linked to load
+// anywhere (ending 6) or the one linked to a base of its own (ending 9);
+// none where the build opens no library.
+Code lateLibraryCode(int ending) {
 #ifdef DEBUGGER_STACK_LIBRARY
-    void* library = dlopen(DEBUGGER_STACK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    const char* const path = ending == 6 ? DEBUGGER_STACK_LIBRARY : DEBUGGER_STACK_BASED_LIBRARY;
+    void* library = ending == 6 || ending == 9 ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
     return library ? reinterpret_cast<Code>(dlsym(library, "tessivar_stack_library_write_null")) : nullptr;
 #else
+    static_cast<void>(ending);
     return nullptr;
 #endif
 }
@@ -97,10 +105,53 @@ Code lateLibraryCode() {
 
 extern "C" const char __ehdr_start[];
 
+// Never called: the code address in the record below.
+STACK_FUNCTION void tessivar_stack_decoy() { sink = sink + 4; }
+
+// Hand-written code as some is: no unwind information, and the frame
+// pointer's register used for data, here a record in .data that looks like a
+// frame record (a word, then a return address into code). It writes through
+// null before it saves anything: its caller's return address is on top of
+// the stack, where a debugger looks for it.
+extern "C" void tessivar_stack_handwritten(int value);
+asm(R"(
+    .data
+    .balign 8
+tessivar_stack_record:
+    .quad 0
+    .quad tessivar_stack_decoy + 1
+    .text
+    .globl tessivar_stack_handwritten
+    .type tessivar_stack_handwritten, @function
+tessivar_stack_handwritten:
+    leaq tessivar_stack_record(%rip), %rbp
+    xorl %eax, %eax
+    movl %edi, (%rax)
+    ret
+    .size tessivar_stack_handwritten, . - tessivar_stack_handwritten
+)");
+
+// Runs on the thread's stack, called by the kernel through the C library's
+// signal trampoline.
+STACK_FUNCTION void tessivar_stack_signal_handler(int) { *nowhere = sink; }
+
+// Sends the thread a signal a debugger passes on without stopping, by the
+// system call itself: the frame the signal interrupts is this one (the C
+// library's functions have aliases, which a debugger chooses among by rules of
+// its own).
+STACK_FUNCTION void tessivar_stack_raise() {
+    struct sigaction action {};
+    action.sa_handler = tessivar_stack_signal_handler;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGURG, &action, nullptr) != 0) return;
+    long result = SYS_tgkill;
+    asm volatile("syscall" : "+a"(result) : "D"(getpid()), "S"(gettid()), "d"(SIGURG) : "rcx", "r11", "memory");
+}
+
 // What is set up before the crash (the library opened) is not the crash
 // path's: the allocation trap is armed after it.
 STACK_FUNCTION void tessivar_stack_inner(int ending) {
-    const Code late = ending == 6 ? lateLibraryCode() : nullptr;
+    const Code late = lateLibraryCode(ending);
     armAllocationTrap();
     switch (ending) {
     case 0: *nowhere = sink; break;
@@ -110,8 +161,11 @@ STACK_FUNCTION void tessivar_stack_inner(int ending) {
     case 4: codePage(PROT_READ | PROT_WRITE, false)(sink); break;
     case 5: reinterpret_cast<Code>(reinterpret_cast<std::uintptr_t>(&__ehdr_start[0]))(sink); break;
     case 6:
+    case 9:
         if (late) late(sink);
         break;
+    case 7: tessivar_stack_handwritten(sink); break;
+    case 8: tessivar_stack_raise(); break;
     default: break;
     }
     sink = sink + 1;  // after the call: no tail call
@@ -129,8 +183,9 @@ STACK_FUNCTION void tessivar_stack_run(int ending) {
 
 namespace {
 
-const char* const endings[] = {"write-null",          "null-callback", "null-member-function", "unmapped-code",
-                               "non-executable-data", "image-header",  "late-library"};
+const char* const endings[] = {
+    "write-null",   "null-callback", "null-member-function", "unmapped-code",  "non-executable-data",
+    "image-header", "late-library",  "no-unwind-info",       "signal-handler", "late-library-at-its-base"};
 
 int endingNumber(const char* name) {
     for (int i = 0; i < static_cast<int>(sizeof endings / sizeof endings[0]); ++i)
