@@ -13,6 +13,7 @@
 #include "CrashReporter/Images/Private/zzcrash_shared_image_list.h"
 #include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_fault_bridge.h"
+#include "CrashReporter/Platform/zzcrash_memory_read.h"
 #include "CrashReporter/Platform/zzcrash_thread_stacks.h"
 #include "CrashReporter/Platform/zzcrash_thread_stopper.h"
 #include "CrashReporter/Private/ZZCrashHostInfo.h"
@@ -98,6 +99,7 @@ std::unique_ptr<ZZCrashMachExceptionServer> startExceptionServer(std::shared_ptr
 
 bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
     if (!claimTheProcess(error)) return false;
+    zzcrash_memory_read_follow_forks();
     const int folder = openReportFolder(error);
     if (folder < 0) return false;
     if (!clearPendingReportName(error)) {

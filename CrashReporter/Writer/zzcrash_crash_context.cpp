@@ -23,15 +23,14 @@ namespace {
 // earlier report half overwritten. So the report is written on a stack of
 // its own, reserved here; a second write at the same time writes on the
 // stack it has, when that one has room.
-// A page below it is made inaccessible when the library loads, so that a
-// writer running past its bottom faults there instead of writing over what
-// lies below.
+// A page below it is made inaccessible when the report file is set (at the
+// enable), so that a writer running past its bottom faults there instead of
+// writing over what lies below.
 constexpr std::size_t writerStackNeed = 16 * 1024;
 constexpr std::size_t guardBytes = 4096;  // a page on x86-64
 constexpr std::size_t writerStackBytes = 64 * 1024;
 alignas(guardBytes) unsigned char writerStackMemory[guardBytes + writerStackBytes];
 unsigned char* const writerStack = writerStackMemory + guardBytes;
-[[maybe_unused]] const bool writerStackGuarded = mprotect(writerStackMemory, guardBytes, PROT_NONE) == 0;
 std::atomic_flag writerStackTaken = ATOMIC_FLAG_INIT;
 
 struct ReportWrite {
@@ -110,6 +109,8 @@ void writeReportOnTheWritersStack(void* argument) {
 }  // namespace
 
 void zzcrash_set_report_file(zzcrash_crash_context* context, int folder, const char* name) {
+    // Without the guard a writer that ran off its stack writes on unnoticed.
+    static_cast<void>(mprotect(writerStackMemory, guardBytes, PROT_NONE));
     std::strncpy(context->report_name, name, sizeof context->report_name - 1);
     context->report_name[sizeof context->report_name - 1] = '\0';
     context->report_folder = folder;
