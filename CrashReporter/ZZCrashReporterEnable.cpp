@@ -120,7 +120,6 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
     context->writer.holds_stopped_threads = true;
     if (customData_) zzcrash_log_writer_set_custom_data(&context->writer, customData_->data(), customData_->size());
     context->images = zzcrash_shared_image_list();
-    zzcrash_descriptor_reserve_fill();
     if (!zzcrash_thread_stopper_install())
         std::fprintf(stderr,
                      "[ZZCrashReporter] Every real-time signal has a handler of the program's: crash "
@@ -145,6 +144,9 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
         std::fprintf(stderr,
                      "[ZZCrashReporter] Every real-time signal has a handler of the program's: the "
                      "threads running now get no alternate signal stack\n");
+    // Last: the enable's own opens never spend the reserve, and a program
+    // near its limit keeps what the enable left free for its crash.
+    zzcrash_descriptor_reserve_fill();
     enabled_ = true;
     return true;
 }

@@ -29,9 +29,9 @@ bool scanDot(std::string_view& text) {
 std::optional<ZZCrashHostInfo> ZZCrashHostInfo::currentHostInfo() {
     const auto release = zzcrash_sysctl_string("kernel.osrelease");
     if (!release) {
-        const int error = errno;
-        std::fprintf(stderr, "[ZZCrashReporter] Failed to fetch kern.osrelease value %d: %s\n", error,
-                     std::strerror(error));
+        std::fprintf(stderr,
+                     "[ZZCrashReporter] Failed to read the kernel release from /proc/sys/kernel/osrelease: %s\n",
+                     std::strerror(errno));
         return std::nullopt;
     }
     return ZZCrashHostInfo(*release);
