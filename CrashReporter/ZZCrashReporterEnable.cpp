@@ -109,6 +109,7 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
     zzcrash_crash_context* context = &zzcrash_shared_crash_context;
     const std::string path = crashReportPath();
     zzcrash_set_report_file(context, folder, path.c_str() + path.rfind('/') + 1);
+    zzcrash_set_report_folder_path(context, crashReportDirectory_.c_str(), ownFoldersStart());
     const zzcrash_error_t facts =
         zzcrash_log_writer_init(&context->writer, applicationIdentifier_.c_str(), applicationVersion_.c_str(),
                                 applicationMarketingVersion_ ? applicationMarketingVersion_->c_str() : nullptr,
@@ -133,6 +134,7 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
     if (!installed) {
         // A handler installed before the failure finds no folder to write into.
         context->report_folder = -1;
+        zzcrash_set_report_folder_path(context, "", 0);
         close(folder);
         return false;
     }

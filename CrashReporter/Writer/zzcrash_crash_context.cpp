@@ -12,6 +12,7 @@
 #include "CrashReporter/Images/Private/zzcrash_loader_chain.h"
 #include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_stack_switch.h"
+#include "CrashReporter/Writer/Private/zzcrash_report_folder.h"
 
 zzcrash_crash_context zzcrash_shared_crash_context;
 
@@ -44,18 +45,16 @@ struct ReportWrite {
 // The report's own file, never what took its name since the enable cleared
 // it: a link is not followed (the file it names would be written over), and
 // a FIFO, a device or a file linked under another name too is left alone;
-// and only in the folder opened at enable.
+// and only in the report's folder (zzcrash_report_folder_open).
 // A process out of descriptors spends the reserve kept for this.
 int openReportFile(const zzcrash_crash_context* context) {
-    struct stat folder {};
-    if (fstat(context->report_folder, &folder) != 0 || folder.st_dev != context->report_folder_device ||
-        folder.st_ino != context->report_folder_inode)
-        return -1;
+    bool foundAgain = false;
+    const int folder = zzcrash_report_folder_open(context, &foundAgain);
+    if (folder < 0) return -1;
     const char* name = context->report_name;
-    const int fd = zzcrash_with_descriptor_room([&] {
-        return openat(context->report_folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                      0600);
-    });
+    const int fd = zzcrash_with_descriptor_room(
+        [&] { return openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600); });
+    if (foundAgain) close(folder);
     if (fd < 0) return -1;
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) return fd;
@@ -118,6 +117,15 @@ void zzcrash_set_report_file(zzcrash_crash_context* context, int folder, const c
     fstat(folder, &opened);
     context->report_folder_device = opened.st_dev;
     context->report_folder_inode = opened.st_ino;
+}
+
+void zzcrash_set_report_folder_path(zzcrash_crash_context* context, const char* path, std::size_t own_start) {
+    const std::size_t length = std::strlen(path);
+    context->report_folder_path[0] = '\0';
+    context->report_folder_own_start = 0;
+    if (length >= sizeof context->report_folder_path || own_start > length) return;
+    std::memcpy(context->report_folder_path, path, length + 1);
+    context->report_folder_own_start = own_start;
 }
 
 zzcrash_error_t zzcrash_write_report(zzcrash_crash_context* context, zzcrash_thread_t crashed_thread,
