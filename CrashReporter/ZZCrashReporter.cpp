@@ -144,9 +144,12 @@ bool ZZCrashReporter::populateCrashReportDirectory(ZZCrashReporterError* error) 
     return true;
 }
 
+std::size_t ZZCrashReporter::ownFoldersStart() const {
+    return crashReportDirectory_.rfind('/', crashReportDirectory_.rfind('/') - 1) + 1;
+}
+
 int ZZCrashReporter::openReportFolder(ZZCrashReporterError* error) const {
-    const std::size_t ownStart = crashReportDirectory_.rfind('/', crashReportDirectory_.rfind('/') - 1);
-    const std::string root = crashReportDirectory_.substr(0, ownStart);
+    const std::string root = crashReportDirectory_.substr(0, ownFoldersStart() - 1);
     const std::string applicationFolder = crashReportDirectory_.substr(crashReportDirectory_.rfind('/') + 1);
     if (!ZZCrashPrivateFolder::makeMissing(root)) return failedFolder(root, errno, error);
     const auto top = ZZCrashPrivateFolder::open(root);

@@ -110,6 +110,9 @@ private:
     // The report folder, made when missing and opened without following a
     // link (populateCrashReportDirectory); -1 with the error when it cannot be.
     [[nodiscard]] int openReportFolder(ZZCrashReporterError* error) const;
+    // Where the reporter's own folders begin in crashReportDirectory_: those
+    // above it are the user's.
+    std::size_t ownFoldersStart() const;
 
     ZZCrashReporterConfig config_;
     bool enabled_ = false;

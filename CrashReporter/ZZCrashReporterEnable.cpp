@@ -14,6 +14,7 @@
 #include "CrashReporter/Images/Private/zzcrash_shared_image_list.h"
 #include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_fault_bridge.h"
+#include "CrashReporter/Platform/zzcrash_memory_read.h"
 #include "CrashReporter/Platform/zzcrash_thread_stacks.h"
 #include "CrashReporter/Platform/zzcrash_thread_stopper.h"
 #include "CrashReporter/Private/ZZCrashHostInfo.h"
@@ -96,9 +97,11 @@ std::unique_ptr<ZZCrashMachExceptionServer> startExceptionServer(std::shared_ptr
 }
 
 // An enable that fails after the folder was opened closes it: a handler
-// installed before the failure finds no folder to write into.
+// installed before the failure finds no folder to write into, neither by its
+// descriptor nor by its path.
 void giveUpFolder(zzcrash_crash_context* context, int folder) {
     context->report_folder = -1;
+    zzcrash_set_report_folder_path(context, "", 0);
     close(folder);
 }
 
@@ -106,6 +109,7 @@ void giveUpFolder(zzcrash_crash_context* context, int folder) {
 
 bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
     if (!claimTheProcess(error)) return false;
+    zzcrash_memory_read_follow_forks();
     const int folder = openReportFolder(error);
     if (folder < 0) return false;
     if (!clearPendingReportName(error)) {
@@ -115,6 +119,7 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
     zzcrash_crash_context* context = &zzcrash_shared_crash_context;
     const std::string path = crashReportPath();
     zzcrash_set_report_file(context, folder, path.c_str() + path.rfind('/') + 1);
+    zzcrash_set_report_folder_path(context, crashReportDirectory_.c_str(), ownFoldersStart());
     const zzcrash_error_t facts =
         zzcrash_log_writer_init(&context->writer, applicationIdentifier_.c_str(), applicationVersion_.c_str(),
                                 applicationMarketingVersion_ ? applicationMarketingVersion_->c_str() : nullptr,
@@ -134,7 +139,6 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
         giveUpFolder(context, folder);
         return false;
     }
-    zzcrash_descriptor_reserve_fill();
     if (!zzcrash_thread_stopper_install())
         std::fprintf(stderr,
                      "[ZZCrashReporter] Every real-time signal has a handler of the program's: crash "
@@ -157,6 +161,9 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
         std::fprintf(stderr,
                      "[ZZCrashReporter] Every real-time signal has a handler of the program's: the "
                      "threads running now get no alternate signal stack\n");
+    // Last: the enable's own opens never spend the reserve, and a program
+    // near its limit keeps what the enable left free for its crash.
+    zzcrash_descriptor_reserve_fill();
     enabled_ = true;
     return true;
 }

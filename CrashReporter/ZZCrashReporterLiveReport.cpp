@@ -10,6 +10,7 @@
 
 #include "CrashReporter/Exceptions/ZZCrashLanguageException.h"
 #include "CrashReporter/Images/Private/zzcrash_shared_image_list.h"
+#include "CrashReporter/Platform/zzcrash_memory_read.h"
 #include "CrashReporter/Platform/zzcrash_thread_stopper.h"
 #include "CrashReporter/Report/ZZCrashLogFile.h"
 #include "CrashReporter/Writer/ZZCrashLogWriter.h"
@@ -58,6 +59,7 @@ void deleteFile(const std::string& path) {
 std::optional<std::vector<std::uint8_t>> ZZCrashReporter::generateLiveReportWithThread(
     zzcrash_thread_t thread, const ZZCrashLanguageException* exception, ZZCrashReporterError* error) {
     const auto address = reinterpret_cast<std::uintptr_t>(__builtin_return_address(0));
+    zzcrash_memory_read_follow_forks();
     std::string path = temporaryFolder() + "/live_crash_report.XXXXXX";
     const int fd = mkstemp(path.data());
     if (fd < 0) {

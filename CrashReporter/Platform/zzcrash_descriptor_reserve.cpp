@@ -1,48 +1,70 @@
 #include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+
+#include "CrashReporter/Platform/zzcrash_own_descriptor.h"
 
 namespace {
 
 // Enough for the report, a reply port's two ends, the thread list and a
 // symbol table read at once.
-constexpr int reserveSize = 8;
-constexpr int empty = -1;
+constexpr unsigned reserveSize = 8;
+constexpr zzcrash_own_descriptor empty = ZZCRASH_OWN_DESCRIPTOR_NONE;
 
-std::atomic<int> reserve[reserveSize] = {empty, empty, empty, empty, empty, empty, empty, empty};
-static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<zzcrash_own_descriptor> reserve[reserveSize] = {empty, empty, empty, empty, empty, empty, empty, empty};
+static_assert(std::atomic<zzcrash_own_descriptor>::is_always_lock_free);
+std::atomic<bool> spentSinceFilled{false};
 
-// Whether `fd` is still open on /dev/null: a program that closed it and
-// opened something of its own under that number keeps that.
-bool stillOnDevNull(int fd) {
-    struct stat opened {};
-    return fstat(fd, &opened) == 0 && S_ISCHR(opened.st_mode) && opened.st_rdev == makedev(1, 3);
+// Whether the slot is free to fill: empty, or emptied now because its
+// descriptor is no longer its own (the number is the program's now, and is not
+// closed). False while it holds its own, or when another thread filled or
+// spent it meanwhile.
+bool freeToFill(std::atomic<zzcrash_own_descriptor>& slot) {
+    zzcrash_own_descriptor held = slot.load();
+    if (held == empty) return true;
+    if (zzcrash_own_descriptor_fd(held) >= 0) return false;
+    return slot.compare_exchange_strong(held, empty);
+}
+
+// How many to keep: never more than a quarter of the descriptors the process
+// may have, so that a program under a low limit (16) keeps room for its own.
+unsigned reserveRoom() {
+    rlimit limit{};
+    if (syscall(SYS_prlimit64, 0, RLIMIT_NOFILE, nullptr, &limit) != 0 || limit.rlim_cur >= 4 * reserveSize)
+        return reserveSize;
+    return static_cast<unsigned>(limit.rlim_cur / 4);
 }
 
 }  // namespace
 
 void zzcrash_descriptor_reserve_fill() {
-    for (std::atomic<int>& slot : reserve) {
-        if (slot.load() != empty) continue;
-        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    spentSinceFilled.store(false);
+    const unsigned room = reserveRoom();
+    for (unsigned i = 0; i < room; ++i) {
+        std::atomic<zzcrash_own_descriptor>& slot = reserve[i];
+        if (!freeToFill(slot)) continue;
+        const int fd = memfd_create("zzcrash-reserve", MFD_CLOEXEC);
         if (fd < 0) return;
-        int expected = empty;
-        if (!slot.compare_exchange_strong(expected, fd)) close(fd);
+        zzcrash_own_descriptor expected = empty;
+        const zzcrash_own_descriptor made = zzcrash_own_descriptor_of(fd);
+        if (made == empty || !slot.compare_exchange_strong(expected, made)) close(fd);
     }
 }
 
+void zzcrash_descriptor_reserve_refill() {
+    if (spentSinceFilled.load()) zzcrash_descriptor_reserve_fill();
+}
+
 bool zzcrash_descriptor_reserve_spend() {
+    spentSinceFilled.store(true);
     bool spent = false;
-    for (std::atomic<int>& slot : reserve) {
-        const int fd = slot.exchange(empty);
-        if (fd == empty || !stillOnDevNull(fd)) continue;
-        close(fd);
-        spent = true;
+    for (std::atomic<zzcrash_own_descriptor>& slot : reserve) {
+        if (zzcrash_own_descriptor_close(slot.exchange(empty))) spent = true;
     }
     return spent;
 }

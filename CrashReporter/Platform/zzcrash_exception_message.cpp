@@ -158,7 +158,7 @@ zzcrash_kern_return_t exchange(std::int64_t timeoutMs, Build&& build, zzcrash_ex
     if (result == ZZCRASH_KERN_SUCCESS) result = awaitReply(reply, request->id, started, deadline, answer, answerSize);
     zzcrash_port_destroy(reply);
     // A reply port made from the crash's reserve of descriptors gives it back.
-    zzcrash_descriptor_reserve_fill();
+    zzcrash_descriptor_reserve_refill();
     return result;
 }
 

@@ -11,7 +11,9 @@
 
 namespace {
 
-const std::size_t pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+// x86-64 has the one page size; a constant, so that no code runs when the
+// program loads.
+constexpr std::size_t pageSize = 4096;
 
 // Once the kernel has refused process_vm_readv (a seccomp filter, an old
 // kernel) every later read goes through a pipe instead of asking again.
@@ -19,10 +21,10 @@ std::atomic<bool> vmReadRefused{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Each read once asked the kernel for the process id as well: half of the
-// system calls of a crash write.
-std::atomic<pid_t> processId{getpid()};
+// system calls of a crash write. 0 until the first read asks for it.
+std::atomic<pid_t> processId{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free);
-[[maybe_unused]] const int forkHandlerSet = pthread_atfork(nullptr, nullptr, zzcrash_memory_read_refresh_process);
+std::atomic<bool> followingForks{false};
 
 void* asPointer(std::uintptr_t address) { return reinterpret_cast<void*>(address); }
 
@@ -32,7 +34,6 @@ bool refusal(int error) { return error == ENOSYS || error == EPERM; }
 ssize_t readWithVmReadv(std::uintptr_t address, void* destination, std::size_t length) {
     iovec local{destination, length};
     iovec remote{asPointer(address), length};
-    // 0: a read from another library's static initialiser, before this one's ran.
     if (processId.load(std::memory_order_relaxed) == 0) zzcrash_memory_read_refresh_process();
     return process_vm_readv(processId.load(std::memory_order_relaxed), &local, 1, &remote, 1, 0);
 }
@@ -129,5 +130,11 @@ std::size_t zzcrash_memory_read_prefix(std::uintptr_t address, void* destination
 }
 
 void zzcrash_memory_read_refresh_process() { processId.store(getpid(), std::memory_order_relaxed); }
+
+void zzcrash_memory_read_follow_forks() {
+    if (followingForks.exchange(true)) return;
+    pthread_atfork(nullptr, nullptr, zzcrash_memory_read_refresh_process);
+    zzcrash_memory_read_refresh_process();
+}
 
 std::size_t zzcrash_page_size() { return pageSize; }

@@ -25,11 +25,18 @@ zzcrash_memory_status zzcrash_memory_read(std::uintptr_t address, void* destinat
 // the next thread's guard page. Answers the bytes copied. Async-signal-safe.
 std::size_t zzcrash_memory_read_prefix(std::uintptr_t address, void* destination, std::size_t length);
 
-// Reads name this process by its id, read when the program loads and again
-// in the child of every fork. A crash write asks for it once more as it
+// Reads name this process by its id, read at the first read and again in
+// the child of every fork once the reporter is turned on
+// (zzcrash_memory_read_follow_forks). A crash write asks for it once more as it
 // starts (a child that a raw clone made has no fork handlers run), so that
 // no read of the write names another process. Async-signal-safe.
 void zzcrash_memory_read_refresh_process();
 
-// The size of a memory page, read once when the program loads. Async-signal-safe.
+// Reads the process id now and in the child of every fork from now on.
+// Called when the reporter is turned on or asked for a live report, never
+// when the program loads: linking the reporter changes nothing in a program
+// that does neither. Once per process; not for the crash path.
+void zzcrash_memory_read_follow_forks();
+
+// The size of a memory page. Async-signal-safe.
 std::size_t zzcrash_page_size();

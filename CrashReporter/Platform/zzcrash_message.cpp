@@ -1,22 +1,22 @@
 #include "CrashReporter/Platform/zzcrash_message.h"
 
-#include <poll.h>
 #include <sys/socket.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "CrashReporter/Platform/Private/zzcrash_monotonic_clock.h"
+#include "CrashReporter/Platform/Private/zzcrash_port_changes.h"
 #include "CrashReporter/Platform/Private/zzcrash_port_slot.h"
 
 namespace {
 
-// The ports a receive waits on: the port itself, or a set's members.
+// The ports a receive takes from: the port itself, or a set's members.
 struct Waited {
-    pollfd fds[ZZCRASH_PORT_CAPACITY];
+    int fds[ZZCRASH_PORT_CAPACITY];
     zzcrash_port_t names[ZZCRASH_PORT_CAPACITY];
-    nfds_t count = 0;
+    std::uint32_t count = 0;
 };
 
 void gather(zzcrash_port_t name, bool isSet, Waited* waited) {
@@ -26,15 +26,11 @@ void gather(zzcrash_port_t name, bool isSet, Waited* waited) {
         if (slot.kind.load() != ZZCRASH_PORT_KIND_PORT) continue;
         const zzcrash_port_t slotName = zzcrash_port_name_of(&slot);
         if (isSet ? slot.set.load() != name : slotName != name) continue;
-        waited->fds[waited->count] = {slot.receive_fd, POLLIN, 0};
+        const int fd = zzcrash_port_receive_fd(&slot);
+        if (fd < 0) continue;
+        waited->fds[waited->count] = fd;
         waited->names[waited->count++] = slotName;
     }
-}
-
-std::int64_t nowMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
 }
 
 // What the sender gave becomes what the receiver holds: a right made for the
@@ -56,8 +52,8 @@ void turnAround(zzcrash_msg_header* header, zzcrash_port_t arrivedOn, std::uint3
     header->size = size;
 }
 
-// One message from a ready port, when one is still there (another receiver
-// may have been quicker): `taken` says whether it was.
+// One message from a port, when one is there (another receiver may have been
+// quicker): `taken` says whether it was.
 zzcrash_kern_return_t takeFrom(int fd, zzcrash_port_t name, zzcrash_msg_header* buffer, std::uint32_t size,
                                std::uint32_t* needed, bool* taken) {
     *taken = false;
@@ -98,11 +94,15 @@ zzcrash_kern_return_t zzcrash_msg_send(const zzcrash_msg_header* message) {
     if (!port) return ZZCRASH_MACH_SEND_INVALID_DEST;
     // An answer through the send-once right a request carried.
     if (zzcrash_msgh_bits_remote(message->bits) == ZZCRASH_MSG_TYPE_MOVE_SEND_ONCE) port->answer_owed.store(0);
+    const int fd = zzcrash_port_send_fd(port);
+    if (fd < 0) return ZZCRASH_MACH_SEND_INVALID_DEST;
     ssize_t sent;
     do {
-        sent = send(port->send_fd, message, message->size, MSG_NOSIGNAL);
+        sent = send(fd, message, message->size, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(message->size) ? ZZCRASH_KERN_SUCCESS : ZZCRASH_MACH_SEND_INVALID_DEST;
+    if (sent != static_cast<ssize_t>(message->size)) return ZZCRASH_MACH_SEND_INVALID_DEST;
+    zzcrash_port_changed();
+    return ZZCRASH_KERN_SUCCESS;
 }
 
 zzcrash_kern_return_t zzcrash_msg_receive(zzcrash_port_t name, zzcrash_msg_header* buffer, std::uint32_t size,
@@ -114,25 +114,25 @@ zzcrash_kern_return_t zzcrash_msg_receive(zzcrash_port_t name, zzcrash_msg_heade
     receivedOn->receiver.store(gettid());
     releaseHeldAnswer(receivedOn);
     const int savedErrno = errno;
-    const std::int64_t deadline = timeout_ms < 0 ? -1 : nowMs() + timeout_ms;
+    const std::int64_t deadline = timeout_ms < 0 ? -1 : zzcrash_monotonic_ms() + timeout_ms;
     for (;;) {
+        // Read before the ports are looked at: a message sent after the look
+        // has changed it, and the wait below does not sleep.
+        const std::uint32_t seen = zzcrash_port_changes();
         Waited waited;
         gather(name, set != nullptr, &waited);
-        const std::int64_t remaining = deadline < 0 ? -1 : std::max<std::int64_t>(deadline - nowMs(), 0);
-        const int ready = poll(waited.fds, waited.count, static_cast<int>(remaining));
-        if (ready < 0 && errno != EINTR) break;
-        for (nfds_t i = 0; ready > 0 && i < waited.count; ++i) {
-            if (!(waited.fds[i].revents & POLLIN)) continue;
+        for (std::uint32_t i = 0; i < waited.count; ++i) {
             bool taken = false;
-            const zzcrash_kern_return_t result =
-                takeFrom(waited.fds[i].fd, waited.names[i], buffer, size, needed, &taken);
+            const zzcrash_kern_return_t result = takeFrom(waited.fds[i], waited.names[i], buffer, size, needed, &taken);
             if (result != ZZCRASH_KERN_SUCCESS || taken) {
                 if (taken) holdAnswer(receivedOn, buffer);
                 errno = savedErrno;
                 return result;
             }
         }
+        const std::int64_t remaining = deadline < 0 ? -1 : std::max<std::int64_t>(deadline - zzcrash_monotonic_ms(), 0);
         if (remaining == 0) break;
+        zzcrash_port_await_change(seen, remaining);
     }
     errno = savedErrno;
     return ZZCRASH_MACH_RCV_TIMED_OUT;

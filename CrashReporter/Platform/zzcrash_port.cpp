@@ -1,8 +1,10 @@
 #include "CrashReporter/Platform/zzcrash_port.h"
 
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
+#include "CrashReporter/Platform/Private/zzcrash_port_changes.h"
 #include "CrashReporter/Platform/Private/zzcrash_port_slot.h"
 #include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_message.h"
@@ -50,6 +52,53 @@ void notifyNoSenders(zzcrash_port_slot* slot) {
     zzcrash_msg_send(&message.header);
 }
 
+// A new pipe for the port, from the crash's reserve of descriptors when the
+// process has none free.
+bool makePipe(zzcrash_port_slot* port) {
+    int ends[2];
+    if (zzcrash_with_descriptor_room([&] { return socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends); }) != 0)
+        return false;
+    port->receive_end.store(zzcrash_own_descriptor_of(ends[0]));
+    port->send_end.store(zzcrash_own_descriptor_of(ends[1]));
+    return true;
+}
+
+// An end the program closed, or put a file of its own under, stays open.
+void closeEnds(zzcrash_port_slot* port) {
+    zzcrash_own_descriptor_close(port->receive_end.exchange(ZZCRASH_OWN_DESCRIPTOR_NONE));
+    zzcrash_own_descriptor_close(port->send_end.exchange(ZZCRASH_OWN_DESCRIPTOR_NONE));
+}
+
+bool whole(const zzcrash_port_slot* port) {
+    return zzcrash_own_descriptor_fd(port->receive_end.load()) >= 0 &&
+           zzcrash_own_descriptor_fd(port->send_end.load()) >= 0;
+}
+
+// The ends still its own go (a message in them has no sender or no receiver
+// left), and the port gets a pipe anew. One thread renews a port at a time;
+// the others wait for it, 200 ms at most (it may be the very thread they
+// interrupted).
+bool renew(zzcrash_port_slot* port) {
+    constexpr int waitMs = 200;
+    const timespec pause{0, 1'000'000};
+    for (int waited = 0; !port->renewing.try_lock(); ++waited) {
+        if (waited == waitMs) return false;
+        nanosleep(&pause, nullptr);
+    }
+    bool renewed = whole(port);
+    if (!renewed) {
+        closeEnds(port);
+        renewed = makePipe(port);
+    }
+    port->renewing.unlock();
+    if (!renewed) return false;
+    // A receiver asleep on the port looks again, at the new pipe. Whatever
+    // closed the port's ends most likely closed the reserve's too.
+    zzcrash_port_changed();
+    zzcrash_descriptor_reserve_fill();
+    return true;
+}
+
 }  // namespace
 
 zzcrash_port_slot* zzcrash_port_table() { return slots; }
@@ -64,17 +113,26 @@ zzcrash_port_t zzcrash_port_name_of(const zzcrash_port_slot* slot) {
     return static_cast<zzcrash_port_t>(slot - slots) + 1;
 }
 
+// What is queued in a pipe whose send end went is still received.
+int zzcrash_port_receive_fd(zzcrash_port_slot* port) {
+    const int fd = zzcrash_own_descriptor_fd(port->receive_end.load());
+    if (fd >= 0 || !renew(port)) return fd;
+    return zzcrash_own_descriptor_fd(port->receive_end.load());
+}
+
+// A message is sent only into a pipe whose receiving end is still there.
+int zzcrash_port_send_fd(zzcrash_port_slot* port) {
+    if (!whole(port) && !renew(port)) return -1;
+    return zzcrash_own_descriptor_fd(port->send_end.load());
+}
+
 zzcrash_kern_return_t zzcrash_port_allocate(zzcrash_port_t* name) {
     zzcrash_port_slot* slot = claimSlot();
     if (!slot) return ZZCRASH_KERN_RESOURCE_SHORTAGE;
-    int ends[2];
-    if (zzcrash_with_descriptor_room([&] { return socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends); }) !=
-        0) {
+    if (!makePipe(slot)) {
         slot->kind.store(ZZCRASH_PORT_KIND_FREE);
         return ZZCRASH_KERN_NO_SPACE;
     }
-    slot->receive_fd = ends[0];
-    slot->send_fd = ends[1];
     publish(slot, ZZCRASH_PORT_KIND_PORT, name);
     return ZZCRASH_KERN_SUCCESS;
 }
@@ -82,7 +140,8 @@ zzcrash_kern_return_t zzcrash_port_allocate(zzcrash_port_t* name) {
 zzcrash_kern_return_t zzcrash_port_set_allocate(zzcrash_port_t* name) {
     zzcrash_port_slot* slot = claimSlot();
     if (!slot) return ZZCRASH_KERN_RESOURCE_SHORTAGE;
-    slot->receive_fd = slot->send_fd = -1;
+    slot->receive_end.store(ZZCRASH_OWN_DESCRIPTOR_NONE);
+    slot->send_end.store(ZZCRASH_OWN_DESCRIPTOR_NONE);
     publish(slot, ZZCRASH_PORT_KIND_SET, name);
     return ZZCRASH_KERN_SUCCESS;
 }
@@ -100,8 +159,7 @@ zzcrash_kern_return_t zzcrash_port_destroy(zzcrash_port_t name) {
     std::uint32_t expected = ZZCRASH_PORT_KIND_PORT;
     if (!port || !port->kind.compare_exchange_strong(expected, ZZCRASH_PORT_KIND_CLAIMED))
         return ZZCRASH_KERN_INVALID_NAME;
-    close(port->receive_fd);
-    close(port->send_fd);
+    closeEnds(port);
     port->kind.store(ZZCRASH_PORT_KIND_FREE);
     return ZZCRASH_KERN_SUCCESS;
 }

@@ -29,6 +29,9 @@ bool scanDot(std::string_view& text) {
 std::optional<ZZCrashHostInfo> ZZCrashHostInfo::currentHostInfo() {
     const auto release = zzcrash_sysctl_string("kernel.osrelease");
     if (!release) {
+        // The line's text is the reporter's fixed diagnostic, which names the
+        // release by its system-fact name; on Linux it is read from
+        // /proc/sys/kernel/osrelease.
         const int error = errno;
         std::fprintf(stderr, "[ZZCrashReporter] Failed to fetch kern.osrelease value %d: %s\n", error,
                      std::strerror(error));

@@ -12,6 +12,7 @@
 #include "CrashReporter/Images/Private/zzcrash_loader_chain.h"
 #include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_stack_switch.h"
+#include "CrashReporter/Writer/Private/zzcrash_report_folder.h"
 
 zzcrash_crash_context zzcrash_shared_crash_context;
 
@@ -23,15 +24,14 @@ namespace {
 // earlier report half overwritten. So the report is written on a stack of
 // its own, reserved here; a second write at the same time writes on the
 // stack it has, when that one has room.
-// A page below it is made inaccessible when the library loads, so that a
-// writer running past its bottom faults there instead of writing over what
-// lies below.
+// A page below it is made inaccessible when the report file is set (at the
+// enable), so that a writer running past its bottom faults there instead of
+// writing over what lies below.
 constexpr std::size_t writerStackNeed = 16 * 1024;
 constexpr std::size_t guardBytes = 4096;  // a page on x86-64
 constexpr std::size_t writerStackBytes = 64 * 1024;
 alignas(guardBytes) unsigned char writerStackMemory[guardBytes + writerStackBytes];
 unsigned char* const writerStack = writerStackMemory + guardBytes;
-[[maybe_unused]] const bool writerStackGuarded = mprotect(writerStackMemory, guardBytes, PROT_NONE) == 0;
 std::atomic_flag writerStackTaken = ATOMIC_FLAG_INIT;
 
 struct ReportWrite {
@@ -45,18 +45,16 @@ struct ReportWrite {
 // The report's own file, never what took its name since the enable cleared
 // it: a link is not followed (the file it names would be written over), and
 // a FIFO, a device or a file linked under another name too is left alone;
-// and only in the folder opened at enable.
+// and only in the report's folder (zzcrash_report_folder_open).
 // A process out of descriptors spends the reserve kept for this.
 int openReportFile(const zzcrash_crash_context* context) {
-    struct stat folder {};
-    if (fstat(context->report_folder, &folder) != 0 || folder.st_dev != context->report_folder_device ||
-        folder.st_ino != context->report_folder_inode)
-        return -1;
+    bool foundAgain = false;
+    const int folder = zzcrash_report_folder_open(context, &foundAgain);
+    if (folder < 0) return -1;
     const char* name = context->report_name;
-    const int fd = zzcrash_with_descriptor_room([&] {
-        return openat(context->report_folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                      0600);
-    });
+    const int fd = zzcrash_with_descriptor_room(
+        [&] { return openat(folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600); });
+    if (foundAgain) close(folder);
     if (fd < 0) return -1;
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) return fd;
@@ -110,6 +108,8 @@ void writeReportOnTheWritersStack(void* argument) {
 }  // namespace
 
 void zzcrash_set_report_file(zzcrash_crash_context* context, int folder, const char* name) {
+    // Without the guard a writer that ran off its stack writes on unnoticed.
+    static_cast<void>(mprotect(writerStackMemory, guardBytes, PROT_NONE));
     std::strncpy(context->report_name, name, sizeof context->report_name - 1);
     context->report_name[sizeof context->report_name - 1] = '\0';
     context->report_folder = folder;
@@ -117,6 +117,15 @@ void zzcrash_set_report_file(zzcrash_crash_context* context, int folder, const c
     fstat(folder, &opened);
     context->report_folder_device = opened.st_dev;
     context->report_folder_inode = opened.st_ino;
+}
+
+void zzcrash_set_report_folder_path(zzcrash_crash_context* context, const char* path, std::size_t own_start) {
+    const std::size_t length = std::strlen(path);
+    context->report_folder_path[0] = '\0';
+    context->report_folder_own_start = 0;
+    if (length >= sizeof context->report_folder_path || own_start > length) return;
+    std::memcpy(context->report_folder_path, path, length + 1);
+    context->report_folder_own_start = own_start;
 }
 
 zzcrash_error_t zzcrash_write_report(zzcrash_crash_context* context, zzcrash_thread_t crashed_thread,

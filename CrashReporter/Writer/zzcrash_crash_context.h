@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "CrashReporter/Platform/zzcrash_mach_exception_port_set.h"
@@ -20,6 +21,11 @@ struct zzcrash_crash_context {
     // and opened something else under its number gets no report there.
     dev_t report_folder_device;
     ino_t report_folder_inode;
+    // The folder's path, NUL-terminated (empty: none), and where the
+    // reporter's own folders begin in it: the folder is found again there,
+    // as the enable found it, when its descriptor is no longer the folder.
+    char report_folder_path[PATH_MAX];
+    std::size_t report_folder_own_start;
     std::uint64_t report_byte_limit;  // 0: a crash report is never cut
     zzcrash_async_image_list* images;
     // Where exceptions went before the reporter's server took them; all
@@ -34,6 +40,13 @@ extern zzcrash_crash_context zzcrash_shared_crash_context;
 // rest of the process, under `name` (one name of a folder: it fits). Not for
 // the crash path.
 void zzcrash_set_report_file(zzcrash_crash_context* context, int folder, const char* name);
+
+// Where the report's folder is found again when the program closed its
+// descriptor (a daemon closing every descriptor above 2): `path`, whose
+// folders from `own_start` on are the reporter's own (never a link, the
+// user's alone), those above it the user's. A path too long to keep is not
+// kept. Not for the crash path.
+void zzcrash_set_report_folder_path(zzcrash_crash_context* context, const char* path, std::size_t own_start);
 
 // Writes the report of a crash to the context's report name in its folder (created with
 // mode 0600, written over from its start, cut to the new report's length

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "CrashReporter/Platform/zzcrash_own_descriptor.h"
 #include "CrashReporter/Platform/zzcrash_port.h"
+#include "CrashReporter/Platform/zzcrash_spin_lock.h"
 
 // One entry of the port table. A slot is claimed and released by compare-
 // and-swap of its kind, so that names are handed out without a lock.
@@ -17,8 +19,10 @@ enum zzcrash_port_kind : std::uint32_t {
 
 struct zzcrash_port_slot {
     std::atomic<std::uint32_t> kind;
-    int receive_fd;  // ports: the pipe's ends
-    int send_fd;
+    // Ports: the pipe's ends, made anew when the program closed either.
+    std::atomic<zzcrash_own_descriptor> receive_end;
+    std::atomic<zzcrash_own_descriptor> send_end;
+    zzcrash_spin_lock renewing;
     std::atomic<std::int32_t> send_refs;
     std::atomic<zzcrash_port_t> no_senders_notify;
     std::atomic<zzcrash_port_t> set;  // the set a port is in
@@ -42,3 +46,10 @@ zzcrash_port_slot* zzcrash_port_slot_of(zzcrash_port_t name, zzcrash_port_kind k
 zzcrash_port_t zzcrash_port_name_of(const zzcrash_port_slot* slot);
 // The whole table, for a receiver that gathers a set's members.
 zzcrash_port_slot* zzcrash_port_table();
+
+// A port's end to receive or send on: the pipe's, or, when the program closed
+// either of its ends (or put a file of its own under its number), a new
+// pipe's, the messages queued in the old one lost with it. -1 when no pipe can
+// be had. Async-signal-safe.
+int zzcrash_port_receive_fd(zzcrash_port_slot* port);
+int zzcrash_port_send_fd(zzcrash_port_slot* port);

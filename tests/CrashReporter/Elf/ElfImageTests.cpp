@@ -1,7 +1,9 @@
 #include <dlfcn.h>
 #include <elf.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/auxv.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <climits>
@@ -16,6 +18,7 @@
 
 #include "CrashReporter/Async/Elf/zzcrash_async_elf_image.h"
 #include "CrashReporter/Images/zzcrash_elf_image_list.h"
+#include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "tests/CrashReporter/Elf/ElfSymbolLookUp.h"
 #include "tests/CrashReporter/Support/ForkedChild.h"
 #include "tests/CrashReporter/Support/FoundSymbol.h"
@@ -28,6 +31,9 @@ extern "C" __attribute__((noinline)) int tessivar_elf_test_second(int x) { retur
 extern "C" __attribute__((noinline)) void tessivar_elf_test_crash(volatile int* where) { *where = 1; }
 
 namespace {
+
+// Not exported: only the file's symbol table names it.
+__attribute__((noinline)) int tessivarElfTestUnexported(int x) { return x * 5 + 2; }
 
 // The ELF images of this process, as the reporter keeps them.
 class LoadedImages : public ::testing::Test {
@@ -243,6 +249,25 @@ TEST_F(LoadedImages, NameTheFunctionOfARealCrash) {
     std::memcpy(&written, result.output.data(), sizeof written);
     EXPECT_STREQ(written.name, "tessivar_elf_test_crash");
     EXPECT_EQ(written.start, reinterpret_cast<std::uint64_t>(&tessivar_elf_test_crash));
+}
+
+// A process out of descriptors (a leak) still reads its files in a crash: the
+// open of the file spends the reserve kept for the crash.
+TEST_F(LoadedImages, ReadTheFileOfAProcessOutOfDescriptorsWithTheReserve) {
+    const auto address = reinterpret_cast<std::uint64_t>(&tessivarElfTestUnexported);
+    const auto result = tessivar::testing::runForked(
+        [&](int output) {
+            const rlimit few{64, 64};
+            if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 2;
+            zzcrash_descriptor_reserve_fill();
+            while (open("/dev/null", O_RDONLY) >= 0) {}
+            const Found found = lookUpElfSymbol(imageAt(address), address + 1);
+            if (write(output, found.name.data(), found.name.size()) < 0) return 3;
+            return found.error == ZZCRASH_ESUCCESS ? 0 : 1;
+        },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(result.exitedWith(0)) << "wait status " << result.status;
+    EXPECT_EQ(result.output, "_ZN12_GLOBAL__N_125tessivarElfTestUnexportedEi");
 }
 
 }  // namespace

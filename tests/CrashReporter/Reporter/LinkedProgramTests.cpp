@@ -1,7 +1,8 @@
 // Linking the reporter changes nothing of a program's own: the archives define
-// no function of the C library's, and a statically linked program starts its
-// threads as it would without them, while the threads it asks to be covered
-// get their stacks and have their overflows reported.
+// no function of the C library's, none of their static initialisers calls a
+// library, and a statically linked program starts its threads as it would
+// without them, while the threads it asks to be covered get their stacks and
+// have their overflows reported.
 #include <dlfcn.h>
 #include <gnu/libc-version.h>
 #include <signal.h>
@@ -60,6 +61,37 @@ TEST(LinkedProgram, TheArchivesDefineNothingTheCLibraryDefines) {
         std::set_intersection(ours.begin(), ours.end(), cLibrary.begin(), cLibrary.end(), std::back_inserter(both));
         EXPECT_TRUE(both.empty()) << archive << " defines " << ::testing::PrintToString(both);
     }
+}
+
+// The symbols the program bound once the dynamic loader began to run its code
+// (its static initialisers, then main), in the loader's own account: bound
+// lazily, each is a call the program's code made into a library.
+std::vector<std::string> boundWhileRunning(const std::string& program, const std::string& argument) {
+    const auto account = tessivar::testing::runShellCommand(
+        "env -u LD_BIND_NOW LD_DEBUG=bindings " + shellQuoted(program) + " " + argument + " 2>&1 >/dev/null",
+        std::chrono::seconds(60));
+    EXPECT_TRUE(account.succeeded()) << account.output;
+    const std::string ours = "binding file " + program + " [";
+    std::vector<std::string> bound;
+    bool running = false;
+    std::istringstream lines(account.output);
+    for (std::string line; std::getline(lines, line);) {
+        running = running || line.find("initialize program: " + program) != std::string::npos;
+        const std::size_t name = line.find("normal symbol `");
+        if (running && line.find(ours) != std::string::npos && name != std::string::npos)
+            bound.push_back(line.substr(name + 15, line.find('\'', name + 15) - name - 15));
+    }
+    EXPECT_TRUE(running) << "no start of the program in the account";
+    return bound;
+}
+
+// A program that links every object of the archives and never turns the
+// reporter on runs nothing of it before main: no initialiser of theirs calls
+// the C library (nor any other). The same program calling getppid() in main
+// shows that the account sees a call of the program's.
+TEST(LinkedProgram, NoStaticInitialiserOfTheArchivesCallsALibrary) {
+    EXPECT_EQ(boundWhileRunning(TESSIVAR_NEVER_ENABLED_PROGRAM, ""), std::vector<std::string>{});
+    EXPECT_EQ(boundWhileRunning(TESSIVAR_NEVER_ENABLED_PROGRAM, "call"), std::vector<std::string>{"getppid"});
 }
 
 struct StaticRun {

@@ -1,6 +1,9 @@
 // Crashes of a program that has run out of file descriptors, the usual end of
 // a descriptor leak: the crash is still reported, in both modes, with the
-// crashed thread's stack, and the process ends by its signal at once.
+// crashed thread's stack, and the process ends by its signal at once; so is
+// one of a program that turned the reporter on under a limit of 16
+// descriptors, which the enable did all its work within, saying nothing, and
+// left the program room of its own.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -75,6 +78,40 @@ TEST(StarvedCrash, AProcessOutOfDescriptorsIsReportedAndEndsByItsSignal) {
         for (const char* function : {"tessivar_crash_child_write_at", "_ZN12_GLOBAL__N_120crashAtTheBadAddressEv",
                                      "tessivar_crash_child_out_of_descriptors"})
             EXPECT_NE(std::find(names.begin(), names.end(), function), names.end()) << function;
+        fs::remove_all(base);
+    }
+}
+
+TEST(StarvedCrash, AProgramEnabledUnderALimitOf16DescriptorsIsReportedOnceOutOfThem) {
+    for (const unsigned handlerType : {0u, 1u}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << handlerType);
+        const fs::path base = tessivar::testing::emptyReportFolder("crash-child-limit-16");
+        const auto result = tessivar::testing::runForked(
+            [&](int output) {
+                tessivar::testing::withoutCoreDumps();
+                // Standard error is what the enable says; nothing else is open.
+                const rlimit sixteen{16, 16};
+                if (dup2(output, STDERR_FILENO) < 0 || close_range(3, ~0U, 0) != 0 ||
+                    setrlimit(RLIMIT_NOFILE, &sixteen) != 0)
+                    return 1;
+                ZZCrashReporter reporter = reporterIn(base, handlerType);
+                if (!reporter.enableCrashReporter()) return 2;
+                // The program still has room of its own, then leaks it all.
+                if (open("/dev/null", O_RDONLY) < 0) return 5;
+                while (open("/dev/null", O_RDONLY) >= 0) {}
+                if (errno != EMFILE) return exhausted;
+                tessivar_crash_child_write_at(0x68);
+                return 4;
+            },
+            std::chrono::seconds(60));
+        ASSERT_TRUE(result.ended) << "the crash hung";
+        EXPECT_TRUE(result.killedBy(SIGSEGV)) << "wait status " << result.status;
+        EXPECT_EQ(result.output, "");
+        const auto log = reporterIn(base, 0).loadPendingCrashReportData();
+        ASSERT_TRUE(log) << "no report";
+        const auto report = tessivar::testing::decodedLog(*log);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->signalInfo().address(), 0x68u);
         fs::remove_all(base);
     }
 }

@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+// What receivers of the port table wait for: a message sent, a port's pipe
+// made anew. They wait on this count in memory, not on the pipes'
+// descriptors, so that no close of the program's (a daemon closing every
+// descriptor above 2) leaves a receiver asleep on a pipe that is gone, or
+// polling a number that is now the program's. Async-signal-safe.
+
+// The count of changes so far, read before a receiver looks at its ports.
+std::uint32_t zzcrash_port_changes();
+// Counts a change and wakes every receiver waiting.
+void zzcrash_port_changed();
+// Waits until the count is no longer `seen`, `timeout_ms` at most (negative:
+// for ever); a signal may end the wait early.
+void zzcrash_port_await_change(std::uint32_t seen, std::int64_t timeout_ms);
