@@ -1,11 +1,21 @@
 #include "Tessivar/Effects/EnlargedCursor.h"
 
+#include <algorithm>
+
 #include "Platform/Desktop/CursorImageSource.h"
 #include "Tessivar/Effects/Private/ArrowCursorImage.h"
 
 namespace tessivar {
 
 namespace {
+
+constexpr int kHalfAlpha = 128;
+
+bool isShadow(QRgb premultiplied) {
+    if (qAlpha(premultiplied) >= kHalfAlpha) return false;
+    const QRgb colour = qUnpremultiply(premultiplied);
+    return std::max({qRed(colour), qGreen(colour), qBlue(colour)}) < kHalfAlpha;
+}
 
 EnlargedCursor enlarged(const platform::CursorImage& cursor, double backingScale, const std::string& name) {
     // Only a view of the pixels: scaled() below makes the image that is kept.
@@ -16,6 +26,7 @@ EnlargedCursor enlarged(const platform::CursorImage& cursor, double backingScale
                                  Qt::SmoothTransformation);
     image.setDevicePixelRatio(backingScale);
     return {image,
+            EnlargedCursor::leftWithoutShadow(image),
             {cursor.width / backingScale, cursor.height / backingScale},
             {cursor.hotSpot.x / backingScale, cursor.hotSpot.y / backingScale},
             name + " @" + std::to_string(backingScale)};
@@ -32,8 +43,18 @@ EnlargedCursor EnlargedCursor::fromThemeArrow(const platform::CursorImage& arrow
 }
 
 EnlargedCursor EnlargedCursor::drawnArrow(double backingScale) {
-    return {ArrowCursorImage::render(kEnlargement, backingScale), ArrowCursorImage::size(), ArrowCursorImage::hotSpot(),
+    const QImage image = ArrowCursorImage::render(kEnlargement, backingScale);
+    return {image, leftWithoutShadow(image), ArrowCursorImage::size(), ArrowCursorImage::hotSpot(),
             "arrow @" + std::to_string(backingScale)};
+}
+
+QImage EnlargedCursor::leftWithoutShadow(const QImage& enlarged) {
+    QImage cleared = enlarged.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < cleared.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(cleared.scanLine(y));
+        std::replace_if(row, row + cleared.width(), isShadow, QRgb{0});
+    }
+    return cleared;
 }
 
 EnlargedCursor EnlargedCursorCache::current(const std::optional<platform::CursorImage>& pointer, double backingScale) {

@@ -21,6 +21,7 @@ struct EnlargedCursor {
     static constexpr double kEnlargement = 3;
 
     QImage image;             // device pixel ratio set, so it measures size * kEnlargement in points
+    QImage withoutShadow;     // the same for a window no compositor blends (see leftWithoutShadow)
     platform::Size size;      // the pointer's own size in points
     platform::Point hotSpot;  // from the pointer's top-left corner, in points
     std::string look;         // tells pictures apart: the pointer's serial, the theme's or the drawn arrow, the scale
@@ -31,6 +32,15 @@ struct EnlargedCursor {
     static EnlargedCursor fromThemeArrow(const platform::CursorImage& arrow, double backingScale);
     // The drawn arrow, for when there is no picture to enlarge at all.
     static EnlargedCursor drawnArrow(double backingScale);
+
+    // Pointer themes draw a soft shadow under the pointer: black, from nearly
+    // clear to under half of full alpha. Without a compositor a pixel is shown
+    // opaque or not at all, and the shadow would be a solid dark band around
+    // the pointer, where the real pointer (blended by the server) barely
+    // darkens the desktop. So a pixel under half alpha whose colour is dark is
+    // cleared; a light one is the soft outer edge of the pointer's outline and
+    // stays, so the outline stays whole.
+    static QImage leftWithoutShadow(const QImage& enlarged);
 };
 
 // The enlarged pointer of the cursor-scale effect. The smooth enlargement is

@@ -360,17 +360,20 @@ struct LocatingEffectAtScale : LocatingEffectOnScreen, ::testing::WithParamInter
 };
 
 // A pointer as themes draw it: a dark disc in a white rim about a pixel wide,
-// anti-aliased on both sides, the hot spot at its centre.
+// anti-aliased on both sides, the hot spot at its centre, over a soft black
+// shadow that fades out two pixels beyond the rim.
 tessivar::testing::ArgbCursor rimmedDisc() {
     constexpr int kSide = 24;
     constexpr double kCentre = kSide / 2.0;
+    constexpr double kShadowAlpha = 0.35;
     tessivar::testing::ArgbCursor disc{kSide, kSide, kSide / 2, kSide / 2, {}};
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
             const double d = std::hypot(x + 0.5 - kCentre, y + 0.5 - kCentre);
             const double alpha = std::clamp(9.5 - d, 0.0, 1.0);
             const double white = std::clamp(d - 7.5, 0.0, 1.0);
-            const auto a = static_cast<std::uint32_t>(std::lround(alpha * 255));
+            const double shadow = kShadowAlpha * std::clamp((11.5 - d) / 2, 0.0, 1.0);
+            const auto a = static_cast<std::uint32_t>(std::lround((alpha + shadow * (1 - alpha)) * 255));
             const auto c = static_cast<std::uint32_t>(std::lround(alpha * white * 255));
             disc.pixels.push_back(a << 24 | c << 16 | c << 8 | c);
         }
@@ -380,6 +383,34 @@ tessivar::testing::ArgbCursor rimmedDisc() {
 
 bool light(std::uint32_t pixel) {
     return ((pixel >> 16) & 0xff) >= 0x80 && ((pixel >> 8) & 0xff) >= 0x80 && (pixel & 0xff) >= 0x80;
+}
+
+// As dark as the pointer's black reads: far darker than the desktop a soft
+// shadow dims a little.
+bool dark(std::uint32_t pixel) {
+    return ((pixel >> 16) & 0xff) < 0x50 && ((pixel >> 8) & 0xff) < 0x50 && (pixel & 0xff) < 0x50;
+}
+
+// The real pointer's dark body lies inside its light rim, and its shadow only
+// dims the desktop: in no frame does a dark pixel of the enlarged one touch
+// the desktop. The first frame where one does is saved for a person to look at.
+void expectNoDarkPixelTouchesTheDesktop(const std::vector<ScreenGrab>& grabs, const std::string& name) {
+    for (std::size_t i = 0; i < grabs.size(); ++i) {
+        const auto& grab = grabs[i];
+        const auto at = [&](int x, int y) { return grab.pixels[static_cast<std::size_t>(y * grab.width + x)]; };
+        for (int y = 1; y + 1 < grab.height; ++y) {
+            for (int x = 1; x + 1 < grab.width; ++x) {
+                if (!dark(at(x, y))) continue;
+                for (int n = 0; n < 9; ++n) {
+                    if (at(x + n % 3 - 1, y + n / 3 - 1) != kRootColour) continue;
+                    ADD_FAILURE() << name << ": frame " << i << " of " << grabs.size() << " shows " << std::hex
+                                  << at(x, y) << " beside the desktop at (" << std::dec << x << ", " << y
+                                  << "); saved as " << tessivar::testing::Screenshots::save(grab, name + ".png");
+                    return;
+                }
+            }
+        }
+    }
 }
 
 TEST_P(LocatingEffectAtScale, WithoutACompositorTheRingIsOneWholeCircleInEveryFrame) {
@@ -392,13 +423,14 @@ TEST_P(LocatingEffectAtScale, WithoutACompositorTheRingIsOneWholeCircleInEveryFr
     expectTheRingsOwnColourOnly(grabs);
 }
 
-TEST_P(LocatingEffectAtScale, WithoutACompositorTheEnlargedPointersOutlineIsWholeInEveryFrame) {
+TEST_P(LocatingEffectAtScale, WithoutACompositorTheEnlargedPointersOutlineIsWholeAndItsShadowNoDarkBand) {
     ASSERT_TRUE(probe->setRootCursor(rimmedDisc()));
     auto tessivar = launch("scale");
     const auto grabs = jumpAndWatch(*session, *probe);
     ASSERT_GT(framesWithEffect(grabs), 0u) << "no effect was seen";
     expectCornersShowTheDesktop(grabs);
     expectWholeInEveryFrame(grabs, light, name("pointer-outline"));
+    expectNoDarkPixelTouchesTheDesktop(grabs, name("pointer-shadow"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, LocatingEffectAtScale, ::testing::Values("1", "1.5", "2"), [](const auto& scale) {
