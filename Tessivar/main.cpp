@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
                                          zerazov::ZeraZovSDK::shared(), &mainQueue);
 
     tessivar::CursorHidingEpisode cursorHiding({defaults, desktop, cursorHider, mainQueue});
-    tessivar::LocatingEffectPlayer effects({defaults, desktop, mainQueue, overlays, cursorHiding});
+    tessivar::LocatingEffectPlayer effects({defaults, desktop, mainQueue, overlays, cursorHiding, &cursorImages});
     tessivar::JumpEngine jumps({defaults, desktop, cursorHiding, effects});
 
     platform::GsettingsKeyBindings desktopBindings;

@@ -49,7 +49,7 @@ struct Bench {
     platform::X11CursorImageSource cursorImages{warp};
     tessivar::QtOverlayPresenter overlays{&compositing, &cursorImages};
     tessivar::CursorHidingEpisode cursorHiding{{defaults, desktop, hider, queue}};
-    tessivar::LocatingEffectPlayer effects{{defaults, desktop, queue, overlays, cursorHiding}};
+    tessivar::LocatingEffectPlayer effects{{defaults, desktop, queue, overlays, cursorHiding, &cursorImages}};
     tessivar::JumpEngine jumps{{defaults, desktop, cursorHiding, effects}};
 };
 

@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
   build-essential g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
-  libx11-dev libxfixes-dev libxcb-xfixes0-dev libxtst-dev libxrandr-dev libxkbcommon-dev x11-xkb-utils
+  libx11-dev libxfixes-dev libxcb-xfixes0-dev libxtst-dev libxrandr-dev libxkbcommon-dev libxcursor-dev x11-xkb-utils
   xvfb xauth xserver-xorg-core xserver-xorg-video-dummy xserver-xephyr x11-xserver-utils xdotool
-  trayer xcompmgr openbox
+  trayer xcompmgr openbox adwaita-icon-theme
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev zlib1g-dev libssl-dev libcpp-httplib-dev openssl
   protobuf-c-compiler libprotobuf-c-dev

@@ -1,5 +1,7 @@
 #include "Platform/X11/X11CursorImageSource.h"
 
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -28,7 +30,14 @@ bool speaksFixes(xcb_connection_t* connection) {
     return version && version->major_version >= 1;
 }
 
+struct XcursorImageFree {
+    void operator()(XcursorImage* image) const { XcursorImageDestroy(image); }
+};
+
 }  // namespace
+
+X11CursorImageSource::X11CursorImageSource(X11PointerWarp& pointer)
+    : pointer_(pointer), themeSettings_(pointer.displayName()) {}
 
 bool X11CursorImageSource::connect() {
     if (hasFixes_) return *hasFixes_;
@@ -54,6 +63,22 @@ std::optional<CursorImage> X11CursorImageSource::currentCursorImage() {
                        {static_cast<double>(image->xhot), static_cast<double>(image->yhot)},
                        image->cursor_serial,
                        std::vector<std::uint32_t>(pixels, pixels + count)};
+}
+
+// "left_ptr" is the arrow's name in every theme: the one the X server's own
+// cursor font gives it, which themes follow.
+std::optional<CursorImage> X11CursorImageSource::defaultCursorImage() {
+    Display* display = themeSettings_.get();
+    if (!display) return std::nullopt;
+    const std::unique_ptr<XcursorImage, XcursorImageFree> arrow(
+        XcursorLibraryLoadImage("left_ptr", XcursorGetTheme(display), XcursorGetDefaultSize(display)));
+    if (!arrow) return std::nullopt;
+    const std::size_t count = static_cast<std::size_t>(arrow->width) * arrow->height;
+    return CursorImage{static_cast<int>(arrow->width),
+                       static_cast<int>(arrow->height),
+                       {static_cast<double>(arrow->xhot), static_cast<double>(arrow->yhot)},
+                       0,
+                       std::vector<std::uint32_t>(arrow->pixels, arrow->pixels + count)};
 }
 
 }  // namespace platform

@@ -26,6 +26,8 @@ public:
     // The warps' connection, opened unless done already; null without a server.
     // What else is asked on it is answered after every warp sent before.
     xcb_connection_t* connection() { return connect() ? connection_ : nullptr; }
+    // The display it was made for; null for $DISPLAY.
+    const char* displayName() const { return displayName_ ? displayName_->c_str() : nullptr; }
 
 private:
     std::optional<std::string> displayName_;

@@ -40,22 +40,30 @@ double LocatingEffectPlayer::backingScaleFor(int screenIndex) const {
 }
 
 void LocatingEffectPlayer::show(int screenIndex, platform::Point globalPoint) {
+    // An effect still waiting for its picture was for a point the pointer has left.
+    landingPicture_.cancel();
     const auto type = AppDefaults::effectType(services_.defaults);
     appLog("💥 触发定位动画，类型为: " + type + "，屏幕: " + std::to_string(screenIndex));
     if (type == "off") return;
-
-    const auto effect = type == "scale" ? LocatingEffect::cursorScale : LocatingEffect::ring;
-    const bool scale = effect == LocatingEffect::cursorScale;
-    if (scale) {
+    if (type != "scale") {
+        play(LocatingEffect::ring, screenIndex, globalPoint, std::nullopt);
+        return;
+    }
+    landingPicture_.await([this, screenIndex, globalPoint](const std::optional<platform::CursorImage>& pointer) {
         services_.cursorHiding.hide();
         services_.cursorHiding.scheduleRestore(kCursorRestoreDelay);
-    }
+        play(LocatingEffect::cursorScale, screenIndex, globalPoint, pointer);
+    });
+}
+
+void LocatingEffectPlayer::play(LocatingEffect effect, int screenIndex, platform::Point globalPoint,
+                                const std::optional<platform::CursorImage>& pointer) {
     const auto frame = platform::CoordinateSpace::centredFrame(globalPoint, {kOverlaySide, kOverlaySide});
     auto showing = std::make_shared<Showing>();
     auto window =
-        services_.overlays.present(frame, effect, backingScaleFor(screenIndex), [showing] { showing->end(); });
+        services_.overlays.present(frame, effect, backingScaleFor(screenIndex), pointer, [showing] { showing->end(); });
     showing->window = window;
-    if (scale) showing->follow = follow(window);
+    if (effect == LocatingEffect::cursorScale) showing->follow = follow(window);
     // The time limit owns the window until it runs.
     services_.mainQueue.asyncAfter(kEffectTimeLimit, [window, showing] { showing->end(); });
 }

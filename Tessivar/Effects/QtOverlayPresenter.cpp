@@ -15,15 +15,15 @@ constexpr std::size_t kWindows = 2;
 QtOverlayPresenter::QtOverlayPresenter(platform::CompositingDetector* compositing, platform::CursorImageSource* cursors)
     : compositing_(compositing), cursors_(cursors), windows_(kWindows) {}
 
-std::shared_ptr<platform::OverlayWindow> QtOverlayPresenter::present(const platform::Rect& frame, LocatingEffect effect,
-                                                                     double backingScaleFactor,
-                                                                     std::function<void()> played) {
+std::shared_ptr<platform::OverlayWindow> QtOverlayPresenter::present(
+    const platform::Rect& frame, LocatingEffect effect, double backingScaleFactor,
+    const std::optional<platform::CursorImage>& pointer, std::function<void()> played) {
     auto lease = windows_.lend(frame);
     auto* window = lease->window();
     const bool shaped = compositing_ && !compositing_->isCompositing();
     // A window used before may still be cut to its last effect's frame.
     if (!shaped) window->widget()->clearMask();
-    EffectView* view = viewIn(*window, effect, backingScaleFactor);
+    EffectView* view = viewIn(*window, effect, backingScaleFactor, pointer);
     view->setShapedToDrawing(shaped);
     view->setWhenPlayed(std::move(played));
     view->startAnimation();
@@ -33,10 +33,10 @@ std::shared_ptr<platform::OverlayWindow> QtOverlayPresenter::present(const platf
 
 // The window's view of the same kind plays again; another kind is made anew.
 EffectView* QtOverlayPresenter::viewIn(platform::QtOverlayWindow& window, LocatingEffect effect,
-                                       double backingScaleFactor) {
+                                       double backingScaleFactor, const std::optional<platform::CursorImage>& pointer) {
     QWidget* shown = window.contentWidget();
     if (effect == LocatingEffect::cursorScale) {
-        auto cursor = cursors_.current(backingScaleFactor);
+        auto cursor = cursors_.current(pointer, backingScaleFactor);
         if (auto* view = dynamic_cast<CursorScaleEffectView*>(shown)) {
             view->setEnlargedCursor(std::move(cursor));
             return view;

@@ -21,15 +21,18 @@ class EffectView;
 class QtOverlayPresenter : public OverlayPresenter {
 public:
     // Without a detector the desktop is taken to composite; without a cursor
-    // source the cursor-scale effect enlarges a drawn arrow.
+    // source the stand-in for a pointer that shows nothing is a drawn arrow.
     explicit QtOverlayPresenter(platform::CompositingDetector* compositing = nullptr,
                                 platform::CursorImageSource* cursors = nullptr);
 
     std::shared_ptr<platform::OverlayWindow> present(const platform::Rect& frame, LocatingEffect effect,
-                                                     double backingScaleFactor, std::function<void()> played) override;
+                                                     double backingScaleFactor,
+                                                     const std::optional<platform::CursorImage>& pointer,
+                                                     std::function<void()> played) override;
 
 private:
-    EffectView* viewIn(platform::QtOverlayWindow& window, LocatingEffect effect, double backingScaleFactor);
+    EffectView* viewIn(platform::QtOverlayWindow& window, LocatingEffect effect, double backingScaleFactor,
+                       const std::optional<platform::CursorImage>& pointer);
     static EffectView* placed(platform::QtOverlayWindow& window, EffectView* view);
 
     platform::CompositingDetector* compositing_;

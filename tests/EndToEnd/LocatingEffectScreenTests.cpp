@@ -1,6 +1,7 @@
 // What the locating effect puts on the screen of a test X server, read back
-// by another client: with and without a compositing manager (xcompmgr), and
-// with the user's own pointer picture.
+// by another client: with and without a compositing manager (xcompmgr), with
+// the user's own pointer picture, and over the pointer theme's pointers, the
+// animated busy watch among them, or one a program hid.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
+#include <tuple>
 
 #include "tests/EndToEnd/DesktopSession.h"
 #include "tests/EndToEnd/Screenshots.h"
@@ -250,6 +253,25 @@ struct LocatingEffectOnScreen : ::testing::Test {
         return process;
     }
 
+    // xcompmgr blending the display; it ends with the returned object. None
+    // when it cannot run, which the test is told.
+    std::unique_ptr<tessivar::testing::ChildProcess> startCompositor() const {
+        if (tessivar::testing::ChildProcess::findProgram("xcompmgr").empty()) {
+            ADD_FAILURE() << "xcompmgr is not installed (scripts/install-deps.sh)";
+            return nullptr;
+        }
+        auto compositor = session->start({"xcompmgr"});
+        if (!compositor->started()) {
+            ADD_FAILURE() << compositor->failure();
+            return nullptr;
+        }
+        if (!tessivar::testing::waitUntil([&] { return probe->hasCompositingManager(); }, 5s)) {
+            ADD_FAILURE() << "xcompmgr never took the screen";
+            return nullptr;
+        }
+        return compositor;
+    }
+
     // The pointer's red as XFixes reports it, without its alpha.
     std::uint32_t pointerColour() const {
         const auto pixel = probe->cursorHotSpotPixel();
@@ -338,17 +360,20 @@ struct LocatingEffectAtScale : LocatingEffectOnScreen, ::testing::WithParamInter
 };
 
 // A pointer as themes draw it: a dark disc in a white rim about a pixel wide,
-// anti-aliased on both sides, the hot spot at its centre.
+// anti-aliased on both sides, the hot spot at its centre, over a soft black
+// shadow that fades out two pixels beyond the rim.
 tessivar::testing::ArgbCursor rimmedDisc() {
     constexpr int kSide = 24;
     constexpr double kCentre = kSide / 2.0;
+    constexpr double kShadowAlpha = 0.35;
     tessivar::testing::ArgbCursor disc{kSide, kSide, kSide / 2, kSide / 2, {}};
     for (int y = 0; y < kSide; ++y) {
         for (int x = 0; x < kSide; ++x) {
             const double d = std::hypot(x + 0.5 - kCentre, y + 0.5 - kCentre);
             const double alpha = std::clamp(9.5 - d, 0.0, 1.0);
             const double white = std::clamp(d - 7.5, 0.0, 1.0);
-            const auto a = static_cast<std::uint32_t>(std::lround(alpha * 255));
+            const double shadow = kShadowAlpha * std::clamp((11.5 - d) / 2, 0.0, 1.0);
+            const auto a = static_cast<std::uint32_t>(std::lround((alpha + shadow * (1 - alpha)) * 255));
             const auto c = static_cast<std::uint32_t>(std::lround(alpha * white * 255));
             disc.pixels.push_back(a << 24 | c << 16 | c << 8 | c);
         }
@@ -358,6 +383,34 @@ tessivar::testing::ArgbCursor rimmedDisc() {
 
 bool light(std::uint32_t pixel) {
     return ((pixel >> 16) & 0xff) >= 0x80 && ((pixel >> 8) & 0xff) >= 0x80 && (pixel & 0xff) >= 0x80;
+}
+
+// As dark as the pointer's black reads: far darker than the desktop a soft
+// shadow dims a little.
+bool dark(std::uint32_t pixel) {
+    return ((pixel >> 16) & 0xff) < 0x50 && ((pixel >> 8) & 0xff) < 0x50 && (pixel & 0xff) < 0x50;
+}
+
+// The real pointer's dark body lies inside its light rim, and its shadow only
+// dims the desktop: in no frame does a dark pixel of the enlarged one touch
+// the desktop. The first frame where one does is saved for a person to look at.
+void expectNoDarkPixelTouchesTheDesktop(const std::vector<ScreenGrab>& grabs, const std::string& name) {
+    for (std::size_t i = 0; i < grabs.size(); ++i) {
+        const auto& grab = grabs[i];
+        const auto at = [&](int x, int y) { return grab.pixels[static_cast<std::size_t>(y * grab.width + x)]; };
+        for (int y = 1; y + 1 < grab.height; ++y) {
+            for (int x = 1; x + 1 < grab.width; ++x) {
+                if (!dark(at(x, y))) continue;
+                for (int n = 0; n < 9; ++n) {
+                    if (at(x + n % 3 - 1, y + n / 3 - 1) != kRootColour) continue;
+                    ADD_FAILURE() << name << ": frame " << i << " of " << grabs.size() << " shows " << std::hex
+                                  << at(x, y) << " beside the desktop at (" << std::dec << x << ", " << y
+                                  << "); saved as " << tessivar::testing::Screenshots::save(grab, name + ".png");
+                    return;
+                }
+            }
+        }
+    }
 }
 
 TEST_P(LocatingEffectAtScale, WithoutACompositorTheRingIsOneWholeCircleInEveryFrame) {
@@ -370,13 +423,14 @@ TEST_P(LocatingEffectAtScale, WithoutACompositorTheRingIsOneWholeCircleInEveryFr
     expectTheRingsOwnColourOnly(grabs);
 }
 
-TEST_P(LocatingEffectAtScale, WithoutACompositorTheEnlargedPointersOutlineIsWholeInEveryFrame) {
+TEST_P(LocatingEffectAtScale, WithoutACompositorTheEnlargedPointersOutlineIsWholeAndItsShadowNoDarkBand) {
     ASSERT_TRUE(probe->setRootCursor(rimmedDisc()));
     auto tessivar = launch("scale");
     const auto grabs = jumpAndWatch(*session, *probe);
     ASSERT_GT(framesWithEffect(grabs), 0u) << "no effect was seen";
     expectCornersShowTheDesktop(grabs);
     expectWholeInEveryFrame(grabs, light, name("pointer-outline"));
+    expectNoDarkPixelTouchesTheDesktop(grabs, name("pointer-shadow"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, LocatingEffectAtScale, ::testing::Values("1", "1.5", "2"), [](const auto& scale) {
@@ -428,13 +482,9 @@ TEST_F(LocatingEffectOnScreen, AProgramStarvedRightAfterTheJumpStillShowsTheRing
 // The compositor blends the overlay: the desktop shows around the picture and
 // its soft edges and fade mix the pointer's red with the desktop.
 TEST_F(LocatingEffectOnScreen, WithACompositorTheScaleEffectStaysTranslucent) {
-    if (tessivar::testing::ChildProcess::findProgram("xcompmgr").empty()) {
-        GTEST_FAIL() << "xcompmgr is not installed (scripts/install-deps.sh)";
-    }
     const std::uint32_t red = pointerColour();
-    auto compositor = session->start({"xcompmgr"});
-    ASSERT_TRUE(compositor->started()) << compositor->failure();
-    ASSERT_TRUE(tessivar::testing::waitUntil([&] { return probe->hasCompositingManager(); }, 5s));
+    const auto compositor = startCompositor();
+    ASSERT_TRUE(compositor);
     auto tessivar = launch("scale");
 
     const auto grabs = jumpAndWatch(*session, *probe);
@@ -449,5 +499,137 @@ TEST_F(LocatingEffectOnScreen, WithACompositorTheScaleEffectStaysTranslucent) {
     EXPECT_EQ(overlay->depth, 32);
     EXPECT_FALSE(overlay->shaped) << "the overlay was cut to shape although a compositor runs";
 }
+
+// The pointers a jump lands on: the busy watch, which the pointer theme
+// animates (what a window shows while its program loads), a pointer a program
+// hid under the landing point (a video player, hiding while typing), and the
+// theme's hand, which stands still.
+enum class LandingPointer { busyWatch, hidden, hand };
+
+// How far a picture reaches from its hot spot to each side, and the shares of
+// its width left of it and of its height above it: the same whatever the scale
+// it is drawn at.
+struct Reach {
+    int left = 0;
+    int up = 0;
+    int right = 0;
+    int down = 0;
+
+    double leftShare() const { return static_cast<double>(left) / std::max(1, left + right); }
+    double upShare() const { return static_cast<double>(up) / std::max(1, up + down); }
+    int area() const { return (left + right) * (up + down); }
+    void take(int dx, int dy) {
+        left = std::max(left, -dx);
+        right = std::max(right, dx);
+        up = std::max(up, -dy);
+        down = std::max(down, dy);
+    }
+};
+
+// Of the picture's pixels of at least half alpha: its body and outline.
+Reach reachOf(const tessivar::testing::ArgbCursor& picture) {
+    Reach reach;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if ((picture.pixels[static_cast<std::size_t>(y * picture.width + x)] >> 24) < 0x80) continue;
+            reach.take(x - picture.hotX, y - picture.hotY);
+        }
+    }
+    return reach;
+}
+
+// Of what an effect frame draws around the landing point.
+Reach reachOnScreen(const ScreenGrab& grab) {
+    Reach reach;
+    for (int y = 0; y < grab.height; ++y) {
+        for (int x = 0; x < grab.width; ++x) {
+            if (grab.pixels[static_cast<std::size_t>(y * grab.width + x)] == kRootColour) continue;
+            reach.take(grab.x + x - kLandingX, grab.y + y - kLandingY);
+        }
+    }
+    return reach;
+}
+
+struct LocatingEffectOverEveryPointer : LocatingEffectOnScreen,
+                                        ::testing::WithParamInterface<std::tuple<LandingPointer, bool>> {
+    // The test's pointers and the program's come from one theme, at one size.
+    void SetUp() override {
+        setenv("XCURSOR_THEME", "Adwaita", 1);
+        setenv("XCURSOR_SIZE", "24", 1);
+        LocatingEffectOnScreen::SetUp();
+    }
+    void TearDown() override {
+        unsetenv("XCURSOR_THEME");
+        unsetenv("XCURSOR_SIZE");
+    }
+
+    // Puts the landing pointer under the landing point; answers the theme's
+    // name of the picture the effect must show.
+    std::string placeLandingPointer(LandingPointer pointer) {
+        switch (pointer) {
+        case LandingPointer::busyWatch:
+            EXPECT_TRUE(probe->setRootThemeCursor("watch")) << "no pointer theme (scripts/install-deps.sh)";
+            return "watch";
+        case LandingPointer::hand:
+            EXPECT_TRUE(probe->setRootThemeCursor("hand2")) << "no pointer theme (scripts/install-deps.sh)";
+            return "hand2";
+        case LandingPointer::hidden:
+            // As programs hide it: one clear pixel.
+            EXPECT_TRUE(probe->openWindow(kLandingX - 400, kLandingY - 400, 800, 800, kRootColour,
+                                          tessivar::testing::ArgbCursor{1, 1, 0, 0, {0}}));
+            return "left_ptr";
+        }
+        return {};
+    }
+};
+
+// The pointer leaves a window of its own picture on the first display, so it
+// changes picture as it lands, as it does between programs. Whatever it lands
+// on, the effect shows a picture while the real pointer is hidden: the one
+// the pointer has there (the watch from its first frame on), or the theme's
+// arrow where it has none. The picture is told by its shape, read in the
+// effect's largest frame: how much of it lies left of and above the landing
+// point, against the same of the theme's own picture.
+TEST_P(LocatingEffectOverEveryPointer, TheScaleEffectShowsThePointerItLandedOnOrTheThemesArrow) {
+    const auto [landing, composited] = GetParam();
+    const tessivar::testing::SolidCursor greenPointer{10, 16, 0, 0, 0x00ff00};
+    ASSERT_TRUE(probe->openWindow(0, 0, 960, 1080, 0x808080, greenPointer));
+    const auto move = session->xdotool("mousemove 480 540");
+    ASSERT_TRUE(move.succeeded()) << move.output;
+    ASSERT_TRUE(tessivar::testing::waitUntil([&] { return pointerColour() == greenPointer.rgb; }, 5s));
+    const std::string expected = placeLandingPointer(landing);
+    const auto picture = probe->themeCursorImage(expected);
+    ASSERT_TRUE(picture.has_value()) << "the theme has no " << expected;
+    const auto compositor = composited ? startCompositor() : nullptr;
+    ASSERT_EQ(compositor != nullptr, composited);
+    auto tessivar = launch("scale");
+
+    const auto grabs = jumpAndWatch(*session, *probe);
+    ASSERT_GT(framesWithEffect(grabs), 0u) << "the effect showed nothing";
+    const auto largest = std::max_element(grabs.begin(), grabs.end(), [](const auto& a, const auto& b) {
+        return reachOnScreen(a).area() < reachOnScreen(b).area();
+    });
+    const Reach shown = reachOnScreen(*largest);
+    const Reach drawn = reachOf(*picture);
+    const auto saved = [&] {
+        return tessivar::testing::Screenshots::save(*largest, "landing-on-" + expected + ".png");
+    };
+    EXPECT_NEAR(shown.leftShare(), drawn.leftShare(), 0.1) << expected << "; saved as " << saved();
+    EXPECT_NEAR(shown.upShare(), drawn.upShare(), 0.1) << expected << "; saved as " << saved();
+    expectCornersShowTheDesktop(grabs);
+}
+
+std::string landingName(const ::testing::TestParamInfo<std::tuple<LandingPointer, bool>>& param) {
+    const char* pointers[] = {"BusyWatch", "HiddenPointer", "Hand"};
+    const bool composited = std::get<1>(param.param);
+    return std::string(pointers[static_cast<int>(std::get<0>(param.param))]) +
+           (composited ? "WithACompositor" : "WithoutOne");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointers, LocatingEffectOverEveryPointer,
+                         ::testing::Combine(::testing::Values(LandingPointer::busyWatch, LandingPointer::hidden,
+                                                              LandingPointer::hand),
+                                            ::testing::Bool()),
+                         landingName);
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace tessivar::testing {
 AppHarness::AppHarness()
     : defaults(directory.path() / "defaults.json"),
       cursorHiding({defaults, desktop, hider, queue}),
-      effects({defaults, desktop, queue, overlays, cursorHiding}),
+      effects({defaults, desktop, queue, overlays, cursorHiding, &pointerPictures}),
       jumps({defaults, desktop, cursorHiding, effects}) {
     useScreens({platform::makeScreen(11, "Left", {{0, 0}, {1920, 1080}}),
                 platform::makeScreen(22, "Right", {{1920, 0}, {1920, 1080}}, 2.0)});

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Testing/FakeCursorHider.h"
+#include "Platform/Testing/FakeCursorImageSource.h"
 #include "Platform/Testing/FakeDesktop.h"
 #include "Platform/Testing/FakeOverlayWindow.h"
 #include "Platform/Testing/LogCapture.h"
@@ -36,13 +37,17 @@ struct RecordingPresenter : OverlayPresenter {
         platform::Rect frame;
         LocatingEffect effect;
         double backingScale;
+        std::optional<platform::CursorImage> pointer;
         std::shared_ptr<platform::FakeOverlayWindow> window;
+        double at;  // on the virtual clock
     };
     std::shared_ptr<platform::OverlayWindow> present(const platform::Rect& frame, LocatingEffect effect,
-                                                     double backingScale, std::function<void()> played) override {
+                                                     double backingScale,
+                                                     const std::optional<platform::CursorImage>& pointer,
+                                                     std::function<void()> played) override {
         auto window = std::make_shared<platform::FakeOverlayWindow>(frame);
         window->orderFront();
-        shown.push_back({frame, effect, backingScale, window});
+        shown.push_back({frame, effect, backingScale, pointer, window, queue.now()});
         if (firstFrameAfter) queue.asyncAfter(*firstFrameAfter + duration(effect), std::move(played));
         return window;
     }
@@ -108,6 +113,7 @@ struct AppHarness {
     platform::ManualMainQueue queue;
     platform::FakeDesktop desktop;
     platform::FakeCursorHider hider;
+    platform::FakeCursorImageSource pointerPictures;
     RecordingPresenter overlays{queue};
     RecordingTracker analytics;
     RecordingServices services;

@@ -2,6 +2,7 @@
 
 #include "AppHarness.h"
 
+using platform::CursorImage;
 using platform::Point;
 using platform::Rect;
 using tessivar::LocatingEffect;
@@ -134,6 +135,70 @@ TEST(LocatingEffect, OverlappingEffectsAreIndependent) {
     EXPECT_TRUE(h.overlays.shown[1].window->isVisible());
     h.queue.advance(0.2);
     EXPECT_FALSE(h.overlays.shown[1].window->isVisible());
+}
+
+// Right after the jump the landing point's pointer may show nothing: an
+// animated pointer is one clear pixel until its first frame is up, a hidden
+// one stays clear. The effect starts with the first picture that shows, asked
+// for every few milliseconds, or with none (the theme's arrow) once 0.1 s have
+// passed; the real pointer is hidden only as the effect starts, and comes back
+// 0.35 s after that.
+TEST(LocatingEffect, TheScaleEffectStartsWithThePointersFirstPictureThatShows) {
+    const CursorImage placeholder{1, 1, {0, 0}, 0, {0}};
+    const CursorImage blank{24, 24, {12, 12}, 40, std::vector<std::uint32_t>(576, 0)};
+    const CursorImage frame{24, 24, {11, 11}, 3, std::vector<std::uint32_t>(576, 0xff000000)};
+    struct Case {
+        const char* what;
+        std::optional<CursorImage> atTheJump;
+        std::optional<double> framesShowAfter;
+        double startsAt;
+        std::optional<std::uint64_t> enlarged;
+    } cases[] = {
+        {"a pointer that shows", frame, std::nullopt, 0, 3},
+        {"no picture from the window system", std::nullopt, std::nullopt, 0, std::nullopt},
+        {"an animated pointer", placeholder, 0.016, 0.016, 3},
+        {"a pointer that shows only late", placeholder, 0.3, 0.1, std::nullopt},
+        {"a hidden pointer", blank, std::nullopt, 0.1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        AppHarness h;
+        h.pointerPictures.current = c.atTheJump;
+        ASSERT_TRUE(h.jumps.jumpToScreen(1));
+        const auto waitedFor = [&](double seconds) {
+            while (h.overlays.shown.empty() && h.queue.now() < seconds) {
+                EXPECT_FALSE(h.hider.isHidden()) << c.what << ": hidden with no effect at " << h.queue.now();
+                h.queue.advance(0.001);
+                if (c.framesShowAfter && h.queue.now() >= *c.framesShowAfter) h.pointerPictures.current = frame;
+            }
+        };
+        waitedFor(1);
+        ASSERT_EQ(h.overlays.shown.size(), 1u) << c.what;
+        const auto& shown = h.overlays.shown[0];
+        EXPECT_NEAR(shown.at, c.startsAt, 0.0051) << c.what;
+        EXPECT_EQ(shown.pointer ? std::optional(shown.pointer->serial) : std::nullopt, c.enlarged) << c.what;
+        EXPECT_TRUE(h.hider.isHidden()) << c.what;
+        h.queue.advance(tessivar::kCursorRestoreDelay - 0.002);
+        EXPECT_TRUE(h.hider.isHidden()) << c.what;
+        h.queue.advance(0.004);
+        EXPECT_FALSE(h.hider.isHidden()) << c.what;
+        h.queue.advance(tessivar::kEffectTimeLimit);
+        EXPECT_EQ(h.queue.pendingCount(), 0u) << c.what << ": nothing is left asking";
+    }
+}
+
+// The pointer has left the point an effect still waits for: that effect never
+// starts, only the newest does, once.
+TEST(LocatingEffect, AJumpWhileAnEffectWaitsForItsPictureDropsThatEffect) {
+    AppHarness h;
+    h.pointerPictures.current = CursorImage{1, 1, {0, 0}, 0, {0}};
+    ASSERT_TRUE(h.jumps.jumpToScreen(1));
+    h.queue.advance(0.05);
+    ASSERT_TRUE(h.jumps.jumpToScreen(0));
+    h.queue.advance(0.3);
+    ASSERT_EQ(h.overlays.shown.size(), 1u);
+    EXPECT_NEAR(h.overlays.shown[0].at, 0.15, 0.0051);
+    // Around (100, 100), where the pointer had left the first display.
+    EXPECT_EQ(h.overlays.shown[0].frame, (Rect{{0, 0}, {200, 200}})) << "the second jump's landing point";
 }
 
 }  // namespace

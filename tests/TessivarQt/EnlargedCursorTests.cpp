@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/Desktop/CursorImageSource.h"
+#include "Platform/Testing/FakeCursorImageSource.h"
 #include "Tessivar/Effects/EnlargedCursor.h"
 #include "Tessivar/Effects/Private/ArrowCursorImage.h"
 
@@ -16,15 +17,6 @@ platform::CursorImage pointer(std::uint64_t serial, int width = 16, int height =
             serial,
             std::vector<std::uint32_t>(static_cast<std::size_t>(width * height), 0xff00ff00)};
 }
-
-struct FakeCursorImageSource : platform::CursorImageSource {
-    std::optional<platform::CursorImage> currentCursorImage() override {
-        ++reads;
-        return picture;
-    }
-    std::optional<platform::CursorImage> picture;
-    int reads = 0;
-};
 
 // Device pixels become points at the display's backing scale; the picture is
 // drawn three times larger in device pixels.
@@ -46,45 +38,53 @@ TEST(EnlargedCursor, MeasuresThePointerInPointsOfTheDisplay) {
 }
 
 TEST(EnlargedCursorCache, EnlargesEachPictureOncePerBackingScale) {
-    FakeCursorImageSource source;
-    EnlargedCursorCache cache(&source);
-    source.picture = pointer(1);
-
-    const auto first = cache.current(1).image.cacheKey();
-    EXPECT_EQ(cache.current(1).image.cacheKey(), first) << "same picture, same scale";
-    const auto doubled = cache.current(2);
+    EnlargedCursorCache cache(nullptr);
+    const auto first = cache.current(pointer(1), 1).image.cacheKey();
+    EXPECT_EQ(cache.current(pointer(1), 1).image.cacheKey(), first) << "same picture, same scale";
+    const auto doubled = cache.current(pointer(1), 2);
     EXPECT_NE(doubled.image.cacheKey(), first);
     EXPECT_EQ(doubled.image.devicePixelRatio(), 2);
-    EXPECT_EQ(cache.current(1).image.cacheKey(), first) << "each scale keeps its own";
+    EXPECT_EQ(cache.current(pointer(1), 1).image.cacheKey(), first) << "each scale keeps its own";
 
-    source.picture = pointer(2, 10, 10);
-    const auto changed = cache.current(1);
+    const auto changed = cache.current(pointer(2, 10, 10), 1);
     EXPECT_NE(changed.image.cacheKey(), first) << "a new pointer";
     EXPECT_EQ(changed.size, (platform::Size{10, 10}));
-    // Only a read after the jump's move knows the picture where it landed.
-    EXPECT_EQ(source.reads, 5) << "the picture is read on every effect";
 }
 
-// Without a source, without a picture, or with one short of pixels or of size.
-TEST(EnlargedCursorCache, FallsBackToTheDrawnArrow) {
-    FakeCursorImageSource silent;
-    FakeCursorImageSource broken;
-    broken.picture = pointer(3);
-    broken.picture->pixels.resize(10);
-    FakeCursorImageSource empty;
-    empty.picture = pointer(4, 0, 24);
-    EnlargedCursorCache withoutSource(nullptr);
-    EnlargedCursorCache withSilentSource(&silent);
-    EnlargedCursorCache withBrokenSource(&broken);
-    EnlargedCursorCache withEmptySource(&empty);
-    for (auto* cache : {&withoutSource, &withSilentSource, &withBrokenSource, &withEmptySource}) {
-        const auto arrow = cache->current(2);
-        EXPECT_EQ(arrow.size, tessivar::ArrowCursorImage::size());
-        EXPECT_EQ(arrow.hotSpot, tessivar::ArrowCursorImage::hotSpot());
-        EXPECT_EQ(arrow.image.size(), tessivar::ArrowCursorImage::bitmapPixels(EnlargedCursor::kEnlargement, 2));
+// A landing point whose pointer shows nothing gets the pointer theme's arrow,
+// asked for once; without a theme, or without a source, the drawn arrow.
+TEST(EnlargedCursorCache, APointerThatShowsNothingGivesWayToAnArrow) {
+    auto blank = pointer(5);
+    std::fill(blank.pixels.begin(), blank.pixels.end(), 0u);
+    auto shortOfPixels = pointer(3);
+    shortOfPixels.pixels.resize(10);
+    const std::optional<platform::CursorImage> nothingShown[] = {std::nullopt, pointer(4, 0, 24), shortOfPixels, blank,
+                                                                 platform::CursorImage{1, 1, {0, 0}, 0, {0}}};
+    platform::CursorImage themeArrow = pointer(9, 24, 24);
+    themeArrow.hotSpot = {4, 4};
+    platform::FakeCursorImageSource withTheme;
+    withTheme.themeArrow = themeArrow;
+    platform::FakeCursorImageSource withoutTheme;
+    EnlargedCursorCache themed(&withTheme);
+    EnlargedCursorCache unthemed(&withoutTheme);
+    EnlargedCursorCache sourceless(nullptr);
+
+    for (const auto& picture : nothingShown) {
+        const auto arrow = themed.current(picture, 2);
+        EXPECT_EQ(arrow.size, (platform::Size{12, 12}));
+        EXPECT_EQ(arrow.hotSpot, (platform::Point{2, 2}));
+        EXPECT_EQ(arrow.look, "theme arrow @" + std::to_string(2.0));
+        for (auto* cache : {&unthemed, &sourceless}) {
+            const auto drawn = cache->current(picture, 2);
+            EXPECT_EQ(drawn.size, tessivar::ArrowCursorImage::size());
+            EXPECT_EQ(drawn.hotSpot, tessivar::ArrowCursorImage::hotSpot());
+            EXPECT_EQ(drawn.image.size(), tessivar::ArrowCursorImage::bitmapPixels(EnlargedCursor::kEnlargement, 2));
+        }
+        EXPECT_EQ(themed.current(pointer(3), 2).size, (platform::Size{8, 12})) << "a picture that shows is its own";
     }
-    broken.picture = pointer(3);
-    EXPECT_EQ(withBrokenSource.current(2).size, (platform::Size{8, 12})) << "the picture once it is whole";
+    EXPECT_EQ(withTheme.themeArrowReads, 1);
+    EXPECT_EQ(withoutTheme.themeArrowReads, 1);
+    EXPECT_EQ(withTheme.reads + withoutTheme.reads, 0) << "the landing point's picture is handed in";
 }
 
 }  // namespace

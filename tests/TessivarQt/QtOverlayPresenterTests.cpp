@@ -20,11 +20,7 @@ struct FixedCompositing : platform::CompositingDetector {
 };
 
 // A red 12 x 12 pointer with its hot spot at the top-left.
-struct RedPointer : platform::CursorImageSource {
-    std::optional<platform::CursorImage> currentCursorImage() override {
-        return platform::CursorImage{12, 12, {0, 0}, 1, std::vector<std::uint32_t>(144, kOverlayRed)};
-    }
-};
+const platform::CursorImage kRedPointer{12, 12, {0, 0}, 1, std::vector<std::uint32_t>(144, kOverlayRed)};
 
 QWidget* windowOf(const platform::OverlayWindow& overlay) {
     return dynamic_cast<const platform::QtOverlayPool::Lease&>(overlay).window()->widget();
@@ -42,14 +38,13 @@ tessivar::EffectView* effectViewOf(const platform::OverlayWindow& overlay) {
 // window's view is used again, and then the other kind takes its window.
 TEST(QtOverlayPresenter, CutsTheOverlayToTheDrawingOnlyWithoutACompositor) {
     FixedCompositing compositing;
-    RedPointer pointer;
-    tessivar::QtOverlayPresenter presenter(&compositing, &pointer);
+    tessivar::QtOverlayPresenter presenter(&compositing);
     const auto frame = platform::CoordinateSpace::centredFrame({960, 540}, {200, 200});
     for (bool composited : {false, true, false}) {
         compositing.compositing = composited;
         for (auto effect :
              {LocatingEffect::cursorScale, LocatingEffect::cursorScale, LocatingEffect::ring, LocatingEffect::ring}) {
-            const auto overlay = presenter.present(frame, effect, 1, {});
+            const auto overlay = presenter.present(frame, effect, 1, kRedPointer, {});
             auto* view = effectViewOf(*overlay);
             ASSERT_NE(view, nullptr);
             EXPECT_EQ(view->isShapedToDrawing(), !composited);

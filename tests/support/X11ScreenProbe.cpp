@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
@@ -49,6 +50,31 @@ Cursor solidCursor(Display* display, const SolidCursor& cursor) {
     return made;
 }
 
+// Through XRender, which takes a picture with an alpha channel as a pointer.
+Cursor argbCursor(Display* display, const ArgbCursor& cursor) {
+    const Window root = DefaultRootWindow(display);
+    XRenderPictFormat* format = XRenderFindStandardFormat(display, PictStandardARGB32);
+    if (!format) return 0;
+    const auto width = static_cast<unsigned>(cursor.width);
+    const auto height = static_cast<unsigned>(cursor.height);
+    const Pixmap pixmap = XCreatePixmap(display, root, width, height, 32);
+    std::vector<std::uint32_t> pixels = cursor.pixels;
+    XImage* image = XCreateImage(display, nullptr, 32, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), width,
+                                 height, 32, cursor.width * 4);
+    GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, width, height);
+    XFreeGC(display, gc);
+    // The pixels are the vector's: the image must not free them.
+    image->data = nullptr;
+    XDestroyImage(image);
+    const Picture picture = XRenderCreatePicture(display, pixmap, format, 0, nullptr);
+    const Cursor made =
+        XRenderCreateCursor(display, picture, static_cast<unsigned>(cursor.hotX), static_cast<unsigned>(cursor.hotY));
+    XRenderFreePicture(display, picture);
+    XFreePixmap(display, pixmap);
+    return made;
+}
+
 }  // namespace
 
 X11ScreenProbe::X11ScreenProbe(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str())) {}
@@ -88,44 +114,40 @@ bool X11ScreenProbe::setRootCursor(const SolidCursor& cursor) {
     return cursor_ != 0;
 }
 
-// Through XRender, which takes a picture with an alpha channel as a pointer.
 bool X11ScreenProbe::setRootCursor(const ArgbCursor& cursor) {
     if (!display_) return false;
-    const Window root = DefaultRootWindow(display_);
-    XRenderPictFormat* format = XRenderFindStandardFormat(display_, PictStandardARGB32);
-    if (!format) return false;
-    const auto width = static_cast<unsigned>(cursor.width);
-    const auto height = static_cast<unsigned>(cursor.height);
-    const Pixmap pixmap = XCreatePixmap(display_, root, width, height, 32);
-    std::vector<std::uint32_t> pixels = cursor.pixels;
-    XImage* image = XCreateImage(display_, nullptr, 32, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()), width,
-                                 height, 32, cursor.width * 4);
-    GC gc = XCreateGC(display_, pixmap, 0, nullptr);
-    XPutImage(display_, pixmap, gc, image, 0, 0, 0, 0, width, height);
-    XFreeGC(display_, gc);
-    // The pixels are the vector's: the image must not free them.
-    image->data = nullptr;
-    XDestroyImage(image);
-    const Picture picture = XRenderCreatePicture(display_, pixmap, format, 0, nullptr);
     if (cursor_) XFreeCursor(display_, cursor_);
-    cursor_ =
-        XRenderCreateCursor(display_, picture, static_cast<unsigned>(cursor.hotX), static_cast<unsigned>(cursor.hotY));
-    XRenderFreePicture(display_, picture);
-    XFreePixmap(display_, pixmap);
-    XDefineCursor(display_, root, cursor_);
+    cursor_ = argbCursor(display_, cursor);
+    XDefineCursor(display_, DefaultRootWindow(display_), cursor_);
+    XSync(display_, False);
+    return cursor_ != 0;
+}
+
+bool X11ScreenProbe::setRootThemeCursor(const std::string& name) {
+    if (!display_) return false;
+    if (cursor_) XFreeCursor(display_, cursor_);
+    cursor_ = XcursorLibraryLoadCursor(display_, name.c_str());
+    XDefineCursor(display_, DefaultRootWindow(display_), cursor_);
     XSync(display_, False);
     return cursor_ != 0;
 }
 
 bool X11ScreenProbe::openWindow(int x, int y, int width, int height, std::uint32_t rgb, const SolidCursor& cursor) {
-    if (!display_) return false;
+    return display_ && openWindow(x, y, width, height, rgb, solidCursor(display_, cursor));
+}
+
+bool X11ScreenProbe::openWindow(int x, int y, int width, int height, std::uint32_t rgb, const ArgbCursor& cursor) {
+    return display_ && openWindow(x, y, width, height, rgb, argbCursor(display_, cursor));
+}
+
+bool X11ScreenProbe::openWindow(int x, int y, int width, int height, std::uint32_t rgb, unsigned long cursor) {
     const int screen = DefaultScreen(display_);
     XColor colour = xColour(rgb);
     if (!XAllocColor(display_, DefaultColormap(display_, screen), &colour)) return false;
     XSetWindowAttributes attributes{};
     attributes.background_pixel = colour.pixel;
     attributes.override_redirect = True;
-    attributes.cursor = solidCursor(display_, cursor);
+    attributes.cursor = cursor;
     const Window window = XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
                                         static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                         CWBackPixel | CWOverrideRedirect | CWCursor, &attributes);
@@ -182,6 +204,18 @@ std::optional<std::uint32_t> X11ScreenProbe::cursorHotSpotPixel() const {
     const auto pixel = static_cast<std::uint32_t>(image->pixels[image->yhot * image->width + image->xhot]);
     XFree(image);
     return pixel;
+}
+
+std::optional<ArgbCursor> X11ScreenProbe::themeCursorImage(const std::string& name) const {
+    if (!display_) return std::nullopt;
+    XcursorImage* image =
+        XcursorLibraryLoadImage(name.c_str(), XcursorGetTheme(display_), XcursorGetDefaultSize(display_));
+    if (!image) return std::nullopt;
+    ArgbCursor cursor{static_cast<int>(image->width), static_cast<int>(image->height), static_cast<int>(image->xhot),
+                      static_cast<int>(image->yhot),
+                      std::vector<std::uint32_t>(image->pixels, image->pixels + image->width * image->height)};
+    XcursorImageDestroy(image);
+    return cursor;
 }
 
 }  // namespace tessivar::testing

@@ -5,9 +5,9 @@
 
 namespace tessivar {
 
-// The arrow the cursor-scale effect enlarges when the window system does not
-// give the pointer's own picture: a black arrow with a white rim, 16 x 24
-// points, hot spot at its tip.
+// The arrow the cursor-scale effect enlarges when it has no picture at all:
+// neither the pointer's own nor the pointer theme's arrow. A black arrow with a
+// white rim, 16 x 24 points, hot spot at its tip.
 class ArrowCursorImage {
 public:
     static platform::Size size() { return {16, 24}; }

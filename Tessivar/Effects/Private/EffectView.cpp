@@ -151,7 +151,8 @@ void CursorScaleEffectView::drawFrame(QPainter& painter, double seconds) {
     painter.translate(frame.origin.x, frame.origin.y);
     painter.scale(frame.scale, frame.scale);
     const double enlargement = EnlargedCursor::kEnlargement;
-    painter.drawImage(QRectF(0, 0, cursor_.size.width * enlargement, cursor_.size.height * enlargement), cursor_.image);
+    const QImage& picture = isShapedToDrawing() ? cursor_.withoutShadow : cursor_.image;
+    painter.drawImage(QRectF(0, 0, cursor_.size.width * enlargement, cursor_.size.height * enlargement), picture);
 }
 
 }  // namespace tessivar

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "Platform/X11/X11CompositingDetector.h"
 #include "Platform/X11/X11CursorImageSource.h"
@@ -97,10 +99,38 @@ TEST(X11CursorImageSourceTest, APictureReadRightAfterAWarpIsTheOneWhereThePointe
     }
 }
 
+// The arrow that stands in for a pointer that shows nothing is the pointer
+// theme's, at the size the session shows pointers in: the very picture the
+// server shows once a client sets the theme's arrow.
+TEST(X11CursorImageSourceTest, TheDefaultPictureIsTheThemesArrowAsTheServerShowsIt) {
+    XorgDummyServer server;
+    if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    const char* display = server.displayName().c_str();
+    for (int size : {24, 48}) {
+        setenv("XCURSOR_SIZE", std::to_string(size).c_str(), 1);
+        X11ScreenProbe probe(display);
+        ASSERT_TRUE(probe.setRootThemeCursor("left_ptr")) << "no pointer theme (scripts/install-deps.sh)";
+        platform::X11PointerWarp warp(display);
+        platform::X11CursorImageSource source(warp);
+        ASSERT_TRUE(source.connect());
+        const auto shown = source.currentCursorImage();
+        const auto arrow = source.defaultCursorImage();
+        ASSERT_TRUE(shown.has_value() && arrow.has_value()) << size;
+        EXPECT_EQ(arrow->width, size);
+        EXPECT_EQ(arrow->width, shown->width) << size;
+        EXPECT_EQ(arrow->height, shown->height) << size;
+        EXPECT_EQ(arrow->hotSpot, shown->hotSpot) << size;
+        EXPECT_EQ(arrow->pixels, shown->pixels) << size;
+    }
+    unsetenv("XCURSOR_SIZE");
+}
+
 TEST(X11DesktopPictureWithoutServerTest, NoCompositorAndNoPicture) {
     EXPECT_FALSE(platform::X11CompositingDetector(":1999").isCompositing());
     platform::X11PointerWarp nowhere(":1999");
-    EXPECT_FALSE(platform::X11CursorImageSource(nowhere).currentCursorImage().has_value());
+    platform::X11CursorImageSource source(nowhere);
+    EXPECT_FALSE(source.currentCursorImage().has_value());
+    EXPECT_FALSE(source.defaultCursorImage().has_value());
 }
 
 }  // namespace
