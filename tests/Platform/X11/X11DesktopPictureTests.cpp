@@ -104,7 +104,7 @@ TEST(X11CursorImageSourceTest, APictureReadRightAfterAWarpIsTheOneWhereThePointe
 // server shows once a client sets the theme's arrow.
 TEST(X11CursorImageSourceTest, TheDefaultPictureIsTheThemesArrowAsTheServerShowsIt) {
     XorgDummyServer server;
-    if (auto error = server.start({{1920, 1080, 0, 0}})) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
+    if (auto error = server.start({{1920, 1080, 0, 0}}); error.failed()) TESSIVAR_SKIP_OR_FAIL_WITHOUT_X11(*error);
     const char* display = server.displayName().c_str();
     for (int size : {24, 48}) {
         setenv("XCURSOR_SIZE", std::to_string(size).c_str(), 1);
