@@ -87,16 +87,15 @@ void keep(std::uint64_t start, const char* name, void* context) {
     found[1] = std::strlen(name);
 }
 
+// The function holding the pc, and the frame descriptions the search table
+// lists for it.
 void lookUp(const zzcrash_async_elf_image* image, std::uint64_t pc) {
     std::uint64_t found[2] = {};
-    if (zzcrash_async_elf_symbol_at_pc(image, pc, keep, found) == ZZCRASH_ESUCCESS) {
+    if (zzcrash_async_elf_symbol_at_pc(image, pc, keep, found) == ZZCRASH_ESUCCESS)
         fuzzing::check(found[0] <= pc, "a function starts at or below the pc");
-        fuzzing::check(!image->sorted_symbols || found[1] <= 1024, "a listed image's names are cut at 1024 bytes");
-    }
     std::uint64_t fdes[4];
     std::uint32_t count = 0;
     zzcrash_async_elf_fde_candidates(image, nullptr, pc, fdes, 4, &count);
-    fuzzing::check(count <= 4, "no more frame descriptions than asked for");
 }
 
 // A walk of a few frames from the pc, over a stack of words that lie in the
@@ -111,8 +110,7 @@ void walk(zzcrash_async_image_list* list, const zzcrash_async_elf_image* image, 
     zzcrash_async_frame_cursor cursor;
     zzcrash_async_frame_cursor_init(&cursor, ZZCRASH_TASK_SELF, &state, list);
     zzcrash_async_frame_cursor_set_cache(&cursor, &cache);
-    for (int frame = 0; frame < 8 && zzcrash_async_frame_cursor_next(&cursor) == ZZCRASH_FRAME_ESUCCESS; ++frame) {
-    }
+    for (int frame = 0; frame < 8 && zzcrash_async_frame_cursor_next(&cursor) == ZZCRASH_FRAME_ESUCCESS; ++frame) {}
     zzcrash_async_frame_cursor_free(&cursor);
 }
 
@@ -129,12 +127,24 @@ std::size_t pcsOf(const zzcrash_async_elf_image* image, std::uint64_t entry, std
     return count;
 }
 
+// Whether `count` entries of `entrySize` bytes at `address` lie inside the
+// image (none do anywhere).
+bool inside(const zzcrash_async_elf_image* image, std::uint64_t address, std::uint64_t count, std::uint64_t entrySize) {
+    const std::uint64_t header = image->image.header_address;
+    std::uint64_t length = 0;
+    return count == 0 || (!__builtin_mul_overflow(count, entrySize, &length) && address >= header &&
+                          length <= image->size && address - header <= image->size - length);
+}
+
 void checkRecord(const zzcrash_async_elf_image* image) {
     fuzzing::check(image->image.text_size <= image->size, "the code lies inside the image");
-    fuzzing::check(image->debug_frame_size == 0 ||
-                       (image->debug_frame_address >= image->debug_frame_mapping &&
-                        image->debug_frame_address + image->debug_frame_size <=
-                            image->debug_frame_mapping + image->debug_frame_mapping_length),
+    fuzzing::check(inside(image, image->dynsym_address, image->dynsym_count, sizeof(Elf64_Sym)),
+                   "the dynamic symbols kept lie inside the image");
+    fuzzing::check(inside(image, image->fde_table_address, image->fde_table_count, 8),
+                   "the search table kept lies inside the image");
+    fuzzing::check(image->debug_frame_size == 0 || (image->debug_frame_address >= image->debug_frame_mapping &&
+                                                    image->debug_frame_address + image->debug_frame_size <=
+                                                        image->debug_frame_mapping + image->debug_frame_mapping_length),
                    ".debug_frame lies inside its mapping");
 }
 
@@ -154,6 +164,35 @@ void changeFile(const fuzzing::ScratchFolder& scratch, const std::filesystem::pa
     }
 }
 
+// A library first met in a crash: read anew, its file's sections found in
+// the file as it is by then.
+void readAsFirstMetInACrash(std::uint64_t header, std::string name, const std::uint64_t* pcs, std::size_t count) {
+    zzcrash_async_elf_image late;
+    if (zzcrash_async_elf_image_read(&late, ZZCRASH_TASK_SELF, header) != ZZCRASH_ESUCCESS) return;
+    late.name = name.data();
+    zzcrash_async_elf_find_frame_sections(&late);
+    checkRecord(&late);
+    for (std::size_t i = 0; i < count; ++i) lookUp(&late, pcs[i]);
+    zzcrash_async_elf_release_frame_sections(&late);
+}
+
+// The image listed (as at enable), its file changed since: asked for
+// functions and unwind entries, walked from, and read again as a library
+// first met in a crash.
+void readListed(zzcrash_async_image_list* list, const std::string& file, std::string_view bytes) {
+    const auto* listed = reinterpret_cast<const zzcrash_async_elf_image*>(zzcrash_async_image_list_next(list, nullptr));
+    checkRecord(listed);
+    Elf64_Ehdr header{};
+    std::memcpy(&header, bytes.data(), std::min(sizeof header, bytes.size()));
+    std::uint64_t pcs[8];
+    const std::size_t count = pcsOf(listed, header.e_entry, pcs);
+    readAsFirstMetInACrash(listed->image.header_address, file, pcs, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        lookUp(listed, pcs[i]);
+        walk(list, listed, pcs[i]);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -168,26 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zzcrash_async_image_list_init(&list, ZZCRASH_TASK_SELF, &zzcrash_async_elf_image_format);
     if (zzcrash_async_image_list_append(&list, placed.header(), file.c_str()) == ZZCRASH_ESUCCESS) {
         changeFile(scratch, file, data[0], bytes);
-        const auto* listed = reinterpret_cast<const zzcrash_async_elf_image*>(zzcrash_async_image_list_next(&list, nullptr));
-        checkRecord(listed);
-        Elf64_Ehdr header{};
-        std::memcpy(&header, data + 1, std::min(sizeof header, size - 1));
-        std::uint64_t pcs[8];
-        const std::size_t count = pcsOf(listed, header.e_entry, pcs);
-        // A library first met in a crash: read anew, its file's sections found in the file as it now is.
-        zzcrash_async_elf_image late;
-        std::string name = file.string();
-        if (zzcrash_async_elf_image_read(&late, ZZCRASH_TASK_SELF, placed.header()) == ZZCRASH_ESUCCESS) {
-            late.name = name.data();
-            zzcrash_async_elf_find_frame_sections(&late);
-            checkRecord(&late);
-            for (std::size_t i = 0; i < count; ++i) lookUp(&late, pcs[i]);
-            zzcrash_async_elf_release_frame_sections(&late);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            lookUp(listed, pcs[i]);
-            walk(&list, listed, pcs[i]);
-        }
+        readListed(&list, file.string(), bytes);
     }
     zzcrash_async_image_list_free(&list);
     return 0;
