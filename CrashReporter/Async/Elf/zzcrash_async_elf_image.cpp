@@ -338,25 +338,35 @@ bool stringsEndInTable(const zzcrash_async_elf_image* image) {
            last == '\0';
 }
 
-// The table's functions, in table order; false when one lies past 32 bits
-// or the table cannot be read.
-bool collectFunctions(const zzcrash_async_elf_image* image, zzcrash_async_elf_symbol* out, std::uint64_t* count) {
+// Appends the run's functions to `*out` (`*count` of them so far), grown by
+// the run's length first: memory is taken for entries the table was read to
+// have, never for the count its hash table claims. False when one lies past
+// 32 bits or memory runs out.
+bool appendRun(const zzcrash_async_elf_image* image, const Elf64_Sym* symbols, std::uint64_t length,
+               zzcrash_async_elf_symbol** out, std::uint64_t* count) {
+    auto* grown = static_cast<zzcrash_async_elf_symbol*>(std::realloc(*out, (*count + length) * sizeof **out));
+    if (!grown) return false;
+    *out = grown;
+    for (std::uint64_t i = 0; i < length; ++i) {
+        const Elf64_Sym& symbol = symbols[i];
+        if (!isNamedFunction(symbol)) continue;
+        if (symbol.st_value + symbol.st_size >= UINT32_MAX || symbol.st_name >= image->dynstr_size) return false;
+        grown[(*count)++] = {static_cast<std::uint32_t>(symbol.st_value), static_cast<std::uint32_t>(symbol.st_size),
+                             symbol.st_name, 0};
+    }
+    return true;
+}
+
+// The table's functions, in table order, into `*out` (grown with realloc);
+// false when one lies past 32 bits, memory runs out or the table cannot be read.
+bool collectFunctions(const zzcrash_async_elf_image* image, zzcrash_async_elf_symbol** out, std::uint64_t* count) {
     constexpr std::uint64_t perRun = listingRunBytes / sizeof(Elf64_Sym);
     auto* run = static_cast<Elf64_Sym*>(std::malloc(perRun * sizeof(Elf64_Sym)));
     bool fits = true;
-    const bool read =
-        run && readInRuns(image, image->dynsym_address, image->dynsym_count, run, perRun,
-                          [&](const Elf64_Sym* symbols, std::uint64_t length, std::uint64_t) {
-                              for (std::uint64_t i = 0; i < length && fits; ++i) {
-                                  const Elf64_Sym& symbol = symbols[i];
-                                  if (!isNamedFunction(symbol)) continue;
-                                  fits = symbol.st_value + symbol.st_size < UINT32_MAX &&
-                                         symbol.st_name < image->dynstr_size;
-                                  if (fits)
-                                      out[(*count)++] = {static_cast<std::uint32_t>(symbol.st_value),
-                                                         static_cast<std::uint32_t>(symbol.st_size), symbol.st_name, 0};
-                              }
-                          });
+    const bool read = run && readInRuns(image, image->dynsym_address, image->dynsym_count, run, perRun,
+                                        [&](const Elf64_Sym* symbols, std::uint64_t length, std::uint64_t) {
+                                            fits = fits && appendRun(image, symbols, length, out, count);
+                                        });
     std::free(run);
     return read && fits;
 }
@@ -367,11 +377,7 @@ bool collectFunctions(const zzcrash_async_elf_image* image, zzcrash_async_elf_sy
 void sortSymbols(zzcrash_async_elf_image* image) {
     zzcrash_async_elf_symbol* sorted = nullptr;
     std::uint64_t count = 0;
-    if (image->dynsym_count > 0 && stringsEndInTable(image)) {
-        sorted =
-            static_cast<zzcrash_async_elf_symbol*>(std::malloc(image->dynsym_count * sizeof(zzcrash_async_elf_symbol)));
-        if (!sorted || !collectFunctions(image, sorted, &count)) count = 0;
-    }
+    if (image->dynsym_count > 0 && stringsEndInTable(image) && !collectFunctions(image, &sorted, &count)) count = 0;
     zzcrash_async_elf_add_file_functions(image, &sorted, &count);
     if (count == 0) {
         std::free(sorted);
