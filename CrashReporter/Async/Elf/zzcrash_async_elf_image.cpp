@@ -190,7 +190,10 @@ void readDynamic(zzcrash_async_elf_image* image, const Elf64_Phdr& dynamic) {
         default: break;
         }
     }
-    if (!image->dynsym_address || !insideImage(image, image->dynstr_address, image->dynstr_size)) return;
+    // A crash reads the table in place, entry by entry: it must be aligned as ELF lays it out.
+    if (!image->dynsym_address || image->dynsym_address % alignof(Elf64_Sym) != 0 ||
+        !insideImage(image, image->dynstr_address, image->dynstr_size))
+        return;
     const std::uint64_t count = symbolCount(image, hash, gnuHash);
     if (tableInsideImage(image, image->dynsym_address, count, sizeof(Elf64_Sym))) image->dynsym_count = count;
 }
