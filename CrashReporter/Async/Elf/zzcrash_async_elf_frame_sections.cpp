@@ -35,7 +35,9 @@ void noteEhFrame(zzcrash_async_elf_image* image, const Elf64_Shdr& section) {
 // The file's .debug_frame, mapped private and read-only in whole pages. A
 // compressed one is left out: it could not be inflated in a crash.
 void mapDebugFrame(zzcrash_async_elf_image* image, const elf_file& file, const Elf64_Shdr& section) {
-    if (image->debug_frame_size != 0 || section.sh_size == 0 || (section.sh_flags & SHF_COMPRESSED)) return;
+    if (image->debug_frame_size != 0 || section.sh_size == 0 || (section.sh_flags & SHF_COMPRESSED) ||
+        !file.holds(section))
+        return;
     const std::uint64_t start = section.sh_offset & ~(pageSize - 1);
     const std::uint64_t length = section.sh_offset - start + section.sh_size;
     void* mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd(), static_cast<off_t>(start));

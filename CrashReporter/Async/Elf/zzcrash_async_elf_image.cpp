@@ -94,6 +94,21 @@ zzcrash_error_t readSegments(zzcrash_async_elf_image* image, Segments* segments)
     return ZZCRASH_ESUCCESS;
 }
 
+// Whether [address, + length) lies inside the loaded image, as every table
+// its headers name does. A damaged header may name any address and length:
+// nothing is read past the image by it, walked to its end or allocated for,
+// at enable time or in a crash (which reads a library it first meets).
+bool insideImage(const zzcrash_async_elf_image* image, std::uint64_t address, std::uint64_t length) {
+    const std::uint64_t header = image->image.header_address;
+    return address >= header && length <= image->size && address - header <= image->size - length;
+}
+
+// The same for `count` entries of `entrySize` bytes.
+bool tableInsideImage(const zzcrash_async_elf_image* image, std::uint64_t address, std::uint64_t count,
+                      std::uint64_t entrySize) {
+    return count <= image->size / entrySize && insideImage(image, address, count * entrySize);
+}
+
 // The loader rewrites most addresses in a library's dynamic section to where
 // they are loaded, but not those of every image (the vDSO's stay as linked).
 // An address inside the loaded image is taken as it is; any other is moved
@@ -120,17 +135,21 @@ bool highestBucket(const zzcrash_async_elf_image* image, std::uint64_t at, std::
 
 // The symbol index after the end of the chain that holds symbol `index`
 // (its chain word at `at`): the first word from there with its low bit set
-// ends it. The table's end is not known, so each read takes what can be read.
-std::uint64_t chainEnd(std::uint64_t at, std::uint64_t index) {
+// ends it. The table's end is not known, so each read takes what can be read
+// up to the image's end; 0 when no word there ends the chain.
+std::uint64_t chainEnd(const zzcrash_async_elf_image* image, std::uint64_t at, std::uint64_t index) {
+    const std::uint64_t end = image->image.header_address + image->size;
     std::uint32_t words[hashWordsPerRead];
-    for (;;) {
-        const std::size_t got = zzcrash_memory_read_prefix(at, words, sizeof words) / sizeof words[0];
+    while (at < end) {
+        const std::size_t got =
+            zzcrash_memory_read_prefix(at, words, std::min<std::uint64_t>(sizeof words, end - at)) / sizeof words[0];
         if (got == 0) return 0;
         for (std::size_t i = 0; i < got; ++i)
             if (words[i] & 1) return index + i + 1;
         index += got;
         at += got * sizeof words[0];
     }
+    return 0;
 }
 
 // DT_HASH gives the symbol count directly; a GNU hash table only through its
@@ -141,10 +160,10 @@ std::uint64_t gnuHashSymbolCount(const zzcrash_async_elf_image* image, std::uint
     if (!copyOut(image, table, header, sizeof header) || header[0] == 0) return 0;
     const std::uint64_t buckets = table + sizeof header + std::uint64_t{header[2]} * 8;
     std::uint32_t last = 0;
-    if (!highestBucket(image, buckets, header[0], &last)) return 0;
+    if (!tableInsideImage(image, buckets, header[0], 4) || !highestBucket(image, buckets, header[0], &last)) return 0;
     if (last < header[1]) return header[1];
     const std::uint64_t chains = buckets + std::uint64_t{header[0]} * 4;
-    return chainEnd(chains + (std::uint64_t{last} - header[1]) * 4, last);
+    return chainEnd(image, chains + (std::uint64_t{last} - header[1]) * 4, last);
 }
 
 std::uint64_t symbolCount(const zzcrash_async_elf_image* image, std::uint64_t hash, std::uint64_t gnuHash) {
@@ -154,6 +173,7 @@ std::uint64_t symbolCount(const zzcrash_async_elf_image* image, std::uint64_t ha
 }
 
 void readDynamic(zzcrash_async_elf_image* image, const Elf64_Phdr& dynamic) {
+    if (!insideImage(image, image->bias + dynamic.p_vaddr, dynamic.p_memsz)) return;
     std::uint64_t hash = 0;
     std::uint64_t gnuHash = 0;
     for (std::uint64_t i = 0; i < dynamic.p_memsz / sizeof(Elf64_Dyn); ++i) {
@@ -170,7 +190,12 @@ void readDynamic(zzcrash_async_elf_image* image, const Elf64_Phdr& dynamic) {
         default: break;
         }
     }
-    if (image->dynsym_address && image->dynstr_address) image->dynsym_count = symbolCount(image, hash, gnuHash);
+    // A crash reads the table in place, entry by entry: it must be aligned as ELF lays it out.
+    if (!image->dynsym_address || image->dynsym_address % alignof(Elf64_Sym) != 0 ||
+        !insideImage(image, image->dynstr_address, image->dynstr_size))
+        return;
+    const std::uint64_t count = symbolCount(image, hash, gnuHash);
+    if (tableInsideImage(image, image->dynsym_address, count, sizeof(Elf64_Sym))) image->dynsym_count = count;
 }
 
 // A note: {name size, description size, type}, the name and the description
@@ -179,6 +204,7 @@ void readBuildId(zzcrash_async_elf_image* image, const Elf64_Phdr& notes) {
     const std::uint64_t align = notes.p_align == 8 ? 8 : 4;
     const auto padded = [align](std::uint64_t size) { return (size + align - 1) & ~(align - 1); };
     std::uint64_t at = image->bias + notes.p_vaddr;
+    if (!insideImage(image, at, notes.p_filesz)) return;
     const std::uint64_t end = at + notes.p_filesz;
     while (at + sizeof(Elf64_Nhdr) <= end) {
         Elf64_Nhdr note{};
@@ -224,7 +250,7 @@ bool readFrameHeader(zzcrash_async_elf_image* image, std::uint64_t header, std::
     if (pointers.read(&fields, header, 4, static_cast<DW_EH_PE>(bytes[1]), frames, &pointerSize) != ZZCRASH_ESUCCESS ||
         pointers.read(&fields, header, static_cast<std::int64_t>(4 + pointerSize), static_cast<DW_EH_PE>(bytes[2]),
                       &count, &countSize) != ZZCRASH_ESUCCESS ||
-        count == 0)
+        count == 0 || !tableInsideImage(image, header + 4 + pointerSize + countSize, count, 2 * sizeof(std::int32_t)))
         return false;
     image->eh_frame_hdr_address = header;
     image->fde_table_address = header + 4 + pointerSize + countSize;
@@ -257,12 +283,13 @@ std::uint64_t endOfLastFde(const zzcrash_async_elf_image* image) {
 }
 
 void readFrameTable(zzcrash_async_elf_image* image, const Segments& segments) {
-    if (segments.ehFrameHeader.p_type != PT_GNU_EH_FRAME) return;
-    std::uint64_t frames = 0;
-    if (!readFrameHeader(image, image->bias + segments.ehFrameHeader.p_vaddr, segments.ehFrameHeader.p_memsz, &frames))
+    const std::uint64_t header = image->bias + segments.ehFrameHeader.p_vaddr;
+    if (segments.ehFrameHeader.p_type != PT_GNU_EH_FRAME || !insideImage(image, header, segments.ehFrameHeader.p_memsz))
         return;
+    std::uint64_t frames = 0;
+    if (!readFrameHeader(image, header, segments.ehFrameHeader.p_memsz, &frames)) return;
     const std::uint64_t end = endOfLastFde(image);
-    if (end <= frames) {
+    if (end <= frames || !insideImage(image, frames, end - frames)) {
         image->fde_table_count = 0;
         return;
     }
@@ -314,25 +341,35 @@ bool stringsEndInTable(const zzcrash_async_elf_image* image) {
            last == '\0';
 }
 
-// The table's functions, in table order; false when one lies past 32 bits
-// or the table cannot be read.
-bool collectFunctions(const zzcrash_async_elf_image* image, zzcrash_async_elf_symbol* out, std::uint64_t* count) {
+// Appends the run's functions to `*out` (`*count` of them so far), grown by
+// the run's length first: memory is taken for entries the table was read to
+// have, never for the count its hash table claims. False when one lies past
+// 32 bits or memory runs out.
+bool appendRun(const zzcrash_async_elf_image* image, const Elf64_Sym* symbols, std::uint64_t length,
+               zzcrash_async_elf_symbol** out, std::uint64_t* count) {
+    auto* grown = static_cast<zzcrash_async_elf_symbol*>(std::realloc(*out, (*count + length) * sizeof **out));
+    if (!grown) return false;
+    *out = grown;
+    for (std::uint64_t i = 0; i < length; ++i) {
+        const Elf64_Sym& symbol = symbols[i];
+        if (!isNamedFunction(symbol)) continue;
+        if (symbol.st_value + symbol.st_size >= UINT32_MAX || symbol.st_name >= image->dynstr_size) return false;
+        grown[(*count)++] = {static_cast<std::uint32_t>(symbol.st_value), static_cast<std::uint32_t>(symbol.st_size),
+                             symbol.st_name, 0};
+    }
+    return true;
+}
+
+// The table's functions, in table order, into `*out` (grown with realloc);
+// false when one lies past 32 bits, memory runs out or the table cannot be read.
+bool collectFunctions(const zzcrash_async_elf_image* image, zzcrash_async_elf_symbol** out, std::uint64_t* count) {
     constexpr std::uint64_t perRun = listingRunBytes / sizeof(Elf64_Sym);
     auto* run = static_cast<Elf64_Sym*>(std::malloc(perRun * sizeof(Elf64_Sym)));
     bool fits = true;
-    const bool read =
-        run && readInRuns(image, image->dynsym_address, image->dynsym_count, run, perRun,
-                          [&](const Elf64_Sym* symbols, std::uint64_t length, std::uint64_t) {
-                              for (std::uint64_t i = 0; i < length && fits; ++i) {
-                                  const Elf64_Sym& symbol = symbols[i];
-                                  if (!isNamedFunction(symbol)) continue;
-                                  fits = symbol.st_value + symbol.st_size < UINT32_MAX &&
-                                         symbol.st_name < image->dynstr_size;
-                                  if (fits)
-                                      out[(*count)++] = {static_cast<std::uint32_t>(symbol.st_value),
-                                                         static_cast<std::uint32_t>(symbol.st_size), symbol.st_name, 0};
-                              }
-                          });
+    const bool read = run && readInRuns(image, image->dynsym_address, image->dynsym_count, run, perRun,
+                                        [&](const Elf64_Sym* symbols, std::uint64_t length, std::uint64_t) {
+                                            fits = fits && appendRun(image, symbols, length, out, count);
+                                        });
     std::free(run);
     return read && fits;
 }
@@ -343,11 +380,7 @@ bool collectFunctions(const zzcrash_async_elf_image* image, zzcrash_async_elf_sy
 void sortSymbols(zzcrash_async_elf_image* image) {
     zzcrash_async_elf_symbol* sorted = nullptr;
     std::uint64_t count = 0;
-    if (image->dynsym_count > 0 && stringsEndInTable(image)) {
-        sorted =
-            static_cast<zzcrash_async_elf_symbol*>(std::malloc(image->dynsym_count * sizeof(zzcrash_async_elf_symbol)));
-        if (!sorted || !collectFunctions(image, sorted, &count)) count = 0;
-    }
+    if (image->dynsym_count > 0 && stringsEndInTable(image) && !collectFunctions(image, &sorted, &count)) count = 0;
     zzcrash_async_elf_add_file_functions(image, &sorted, &count);
     if (count == 0) {
         std::free(sorted);

@@ -43,7 +43,8 @@ bool appendFunctions(const elf_file& file, const Elf64_Shdr& table, std::uint64_
                      zzcrash_async_elf_symbol** symbols, std::uint64_t* count) {
     const std::uint64_t entries = table.sh_size / sizeof(Elf64_Sym);
     Owned<Elf64_Sym> read;
-    if (entries == 0 || !read.allocate(entries) || !file.read(read.data, entries * sizeof(Elf64_Sym), table.sh_offset))
+    if (entries == 0 || !file.holds(table) || !read.allocate(entries) ||
+        !file.read(read.data, entries * sizeof(Elf64_Sym), table.sh_offset))
         return false;
     auto* grown = static_cast<zzcrash_async_elf_symbol*>(std::realloc(*symbols, (*count + entries) * sizeof **symbols));
     if (!grown) return false;

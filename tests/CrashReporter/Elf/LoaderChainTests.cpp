@@ -2,6 +2,7 @@
 // opened or closed since the list was last refreshed does to the list.
 #include <dlfcn.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "CrashReporter/Async/Elf/zzcrash_async_elf_image.h"
 #include "CrashReporter/Images/Private/zzcrash_loader_chain.h"
 #include "CrashReporter/Images/zzcrash_elf_image_list.h"
+#include "tests/CrashReporter/Elf/BuiltLibraries.h"
+#include "tests/CrashReporter/Elf/FileMappings.h"
 #include "tests/CrashReporter/Support/FoundSymbol.h"
 
 namespace {
@@ -37,6 +40,18 @@ zzcrash_async_image_list* preparedList() {
     zzcrash_elf_image_list_refresh(list);
     zzcrash_loader_chain_prepare(list);
     return list;
+}
+
+// Takes every spare node of the list, so that a crash-time refresh has no
+// room for another image: with copies of the first listed image's record (the
+// program's, which stays in the loader's chain, so the refresh keeps them),
+// kept like the list.
+void takeEverySpareNode(zzcrash_async_image_list* list) {
+    const auto* first = reinterpret_cast<const zzcrash_async_elf_image*>(zzcrash_async_image_list_next(list, nullptr));
+    auto* copies = new std::deque<zzcrash_async_elf_image>;
+    do {
+        copies->push_back(*first);
+    } while (zzcrash_async_image_list_adopt(list, &copies->back().image));
 }
 
 }  // namespace
@@ -83,4 +98,29 @@ TEST(LoaderChain, LeavesAListItWasNotPreparedForAlone) {
     zzcrash_async_image_list_reserve(other, 4);
     zzcrash_loader_chain_refresh(other);
     EXPECT_TRUE(namesIn(other).empty());
+}
+
+// A library first met in a crash that the list has no room for is read, and
+// its .debug_frame mapped, before the list refuses it: the mapping goes back
+// (/proc/self/maps no longer holds it), and the record's slot takes the next
+// library with room for it.
+TEST(LoaderChain, GivesBackTheDebugFrameMappingOfALibraryTheListHasNoRoomFor) {
+    tessivar::testing::BuiltLibraries libraries;
+    const std::string path = libraries.build("late", 0);
+    zzcrash_async_image_list* list = preparedList();
+    takeEverySpareNode(list);
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    void* function = dlsym(library, "tessivar_built_exported");
+    zzcrash_loader_chain_refresh(list);
+    EXPECT_EQ(imageHolding(list, function), nullptr);
+    EXPECT_EQ(tessivar::testing::sectionPageMappings(path, ".debug_frame"), std::vector<std::uint64_t>{});
+
+    zzcrash_async_image_list_reserve(list, 1);
+    zzcrash_loader_chain_refresh(list);
+    const zzcrash_async_elf_image* adopted = imageHolding(list, function);
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_EQ(tessivar::testing::sectionPageMappings(path, ".debug_frame"),
+              std::vector<std::uint64_t>{adopted->debug_frame_mapping});
+    dlclose(library);
 }

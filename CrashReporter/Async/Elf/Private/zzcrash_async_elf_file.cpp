@@ -39,6 +39,13 @@ bool elf_file::is(std::uint64_t device, std::uint64_t inode) const {
     return fd_ >= 0 && fstat(fd_, &status) == 0 && status.st_dev == device && status.st_ino == inode;
 }
 
+bool elf_file::holds(const Elf64_Shdr& section) const {
+    struct stat status {};
+    std::uint64_t end = 0;
+    return fd_ >= 0 && fstat(fd_, &status) == 0 && !__builtin_add_overflow(section.sh_offset, section.sh_size, &end) &&
+           end <= static_cast<std::uint64_t>(status.st_size);
+}
+
 bool elf_file::read_header(Elf64_Ehdr* header) const {
     return fd_ >= 0 && read(header, sizeof *header, 0) && std::memcmp(header->e_ident, ELFMAG, SELFMAG) == 0 &&
            header->e_shentsize == sizeof(Elf64_Shdr);

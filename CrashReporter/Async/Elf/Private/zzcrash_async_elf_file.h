@@ -22,6 +22,9 @@ public:
     bool read(void* out, std::uint64_t length, std::uint64_t offset) const;
     // Whether it is the file with this device and inode.
     bool is(std::uint64_t device, std::uint64_t inode) const;
+    // Whether the section's bytes lie inside the file as it is now: a damaged
+    // header may name any length, which is never to be allocated or mapped.
+    bool holds(const Elf64_Shdr& section) const;
     int fd() const { return fd_; }
     // The ELF header, when it is an ELF file with section headers of this size.
     bool read_header(Elf64_Ehdr* header) const;
