@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const auto legacyFile = scratch.put("zerazov.queue.plist", bytes);
     const zerazov::ZeraZovQueueFolder folder(scratch.path() / "zerazov.queueFolder.uuid");
-    fuzzing::check(!folder.create(), "the queue folder can be made");
+    fuzzing::check(folder.create().ok(), "the queue folder can be made");
 
     zerazov::migrateOldQueue(legacyFile, folder);
 
