@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <span>
 
@@ -96,6 +97,17 @@ std::unique_ptr<ZZCrashMachExceptionServer> startExceptionServer(std::shared_ptr
     return server;
 }
 
+// The report folder's path as the enable resolved it: one given from the
+// working folder is taken from where that is now, since a daemon moves to the
+// root folder before it serves. Left as given where the working folder has no
+// name (it was removed).
+std::string fromTheRoot(const std::string& path) {
+    if (path.starts_with('/')) return path;
+    std::error_code unnamed;
+    const std::filesystem::path here = std::filesystem::current_path(unnamed);
+    return unnamed ? path : (here / path).string();
+}
+
 // An enable that fails after the folder was opened closes it: a handler
 // installed before the failure finds no folder to write into, neither by its
 // descriptor nor by its path.
@@ -119,7 +131,10 @@ bool ZZCrashReporter::enableCrashReporter(ZZCrashReporterError* error) {
     zzcrash_crash_context* context = &zzcrash_shared_crash_context;
     const std::string path = crashReportPath();
     zzcrash_set_report_file(context, folder, path.c_str() + path.rfind('/') + 1);
-    zzcrash_set_report_folder_path(context, crashReportDirectory_.c_str(), ownFoldersStart());
+    // The reporter's own folders end the path, however it begins.
+    const std::string folderPath = fromTheRoot(crashReportDirectory_);
+    zzcrash_set_report_folder_path(context, folderPath.c_str(),
+                                   folderPath.size() - (crashReportDirectory_.size() - ownFoldersStart()));
     const zzcrash_error_t facts =
         zzcrash_log_writer_init(&context->writer, applicationIdentifier_.c_str(), applicationVersion_.c_str(),
                                 applicationMarketingVersion_ ? applicationMarketingVersion_->c_str() : nullptr,

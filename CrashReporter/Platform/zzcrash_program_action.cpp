@@ -222,14 +222,16 @@ void reserveOwnStackSignal() {
 
 }  // namespace
 
+// The program's action is read, and the real-time signal its handler may
+// need reserved, before the bridge's action is installed, whole: a thread of
+// the program's that faults the moment it is installed (one that mends faults
+// all along) finds the handler the fault goes on to, its mask and flags
+// already in place, never a default action that would end the process.
 bool zzcrash_program_action_take_over(int signal, zzcrash_signal_function handler) {
     bridgeHandler.store(handler);
-    struct sigaction action = bridgeAction(signal);
-    if (sigaction(signal, &action, &programsActions[signal]) != 0) return false;
-    if (!zzcrash_program_action_has_handler(signal)) return true;
-    reserveOwnStackSignal();
-    // Now that the program's action is known, with its mask and flags.
-    action = bridgeAction(signal);
+    if (sigaction(signal, nullptr, &programsActions[signal]) != 0) return false;
+    if (zzcrash_program_action_has_handler(signal)) reserveOwnStackSignal();
+    const struct sigaction action = bridgeAction(signal);
     return sigaction(signal, &action, nullptr) == 0;
 }
 

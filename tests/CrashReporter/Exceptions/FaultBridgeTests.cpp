@@ -2,10 +2,14 @@
 // page comes to an exception server as a bad access while the faulting
 // thread waits, readable where it faulted; an answer of success lets the
 // thread go on (the handler made the page writable), failure ends the process
-// by the fault's signal.
+// by the fault's signal. A fault that comes as the bridge is installed goes on
+// to the program's handler as every other does.
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -162,4 +166,58 @@ TEST(FaultBridge, MoreFaultsAtOnceThanSlotsAllWaitForTheirAnswers) {
     const auto result =
         tessivar::testing::runForked([](int) { return manyThreadsFaulting(); }, std::chrono::seconds(30));
     EXPECT_TRUE(result.exitedWith(0)) << "status " << result.status;
+}
+
+namespace {
+
+constexpr int mendingThreads = 4;
+
+// Makes the page of the fault writable, as a program that maps memory on
+// demand does; a fault elsewhere ends the child with a code of its own.
+void mendThePage(int, siginfo_t* info, void*) {
+    auto* page = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(info->si_addr) & ~std::uintptr_t{4095});
+    if (mprotect(page, 4096, PROT_READ | PROT_WRITE) != 0) _exit(91);
+}
+
+// Threads that fault and have their faults mended all along, the bridge
+// installed while they do.
+int mendingWhileTheBridgeIsInstalled() {
+    struct sigaction action {};
+    action.sa_sigaction = mendThePage;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGSEGV, &action, nullptr) != 0) return 10;
+    std::atomic<bool> stop{false};
+    std::atomic<int> faulting{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < mendingThreads; ++t) {
+        threads.emplace_back([&] {
+            void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            for (bool counted = false; !stop.load(); counted = true) {
+                mprotect(page, 4096, PROT_NONE);
+                static_cast<volatile char*>(page)[8] = 1;
+                if (!counted) faulting.fetch_add(1);
+            }
+        });
+    }
+    while (faulting.load() < mendingThreads) {}
+    const bool installed = zzcrash_fault_bridge_install();
+    stop.store(true);
+    for (auto& thread : threads) thread.join();
+    return installed ? 0 : 11;
+}
+
+}  // namespace
+
+// A fault that comes the moment the bridge takes the signal over goes on to
+// the program's handler like every other: the bridge knows that handler, its
+// mask and flags before it installs its own action. The moment is short, so
+// many children take the bridge while their threads fault.
+TEST(FaultBridge, AFaultAsTheBridgeIsInstalledGoesOnToTheProgramsHandler) {
+    constexpr int children = 500;
+    for (int child = 0; child < children; ++child) {
+        const auto result = tessivar::testing::runForked([](int) { return mendingWhileTheBridgeIsInstalled(); },
+                                                         std::chrono::seconds(30));
+        ASSERT_TRUE(result.exitedWith(0)) << "child " << child << ": wait status " << result.status;
+    }
 }

@@ -1,5 +1,7 @@
-// A daemon turns the reporter on, then closes every descriptor above 2, as
-// daemons do before they serve, and opens files of its own, which take the
+// A daemon turns the reporter on, then moves to the root folder and closes
+// every descriptor above 2, as daemons do before they serve (so a report
+// folder it named from where it started is no longer found from where it is),
+// and opens files of its own, which take the
 // numbers the reporter had: its report folder's, its reserve's, its exception
 // ports'. Its later crash is reported all the same, in both modes, and its own
 // files are left alone. In the exception-server mode a fault its own handler
@@ -98,15 +100,19 @@ bool othersAsleep() {
 
 void tell(const char* text) { static_cast<void>(write(STDOUT_FILENO, text, std::char_traits<char>::length(text))); }
 
-int daemonThatCrashes(const fs::path& base, const fs::path& log, unsigned handlerType, int output) {
+// How the daemon names its report folder: from the root, or from the folder
+// it starts in, which it leaves for the root before it serves.
+enum class Named { fromTheRoot, fromWhereItStarts };
+
+int daemonThatCrashes(const fs::path& base, Named named, const fs::path& log, unsigned handlerType, int output) {
     tessivar::testing::withoutCoreDumps();
     struct sigaction action {};
     action.sa_handler = jumpPastTheTrap;
     sigemptyset(&action.sa_mask);
-    if (sigaction(SIGILL, &action, nullptr) != 0) return 1;
-    ZZCrashReporter reporter = reporterIn(base, handlerType);
+    if (sigaction(SIGILL, &action, nullptr) != 0 || chdir(base.parent_path().c_str()) != 0) return 1;
+    ZZCrashReporter reporter = reporterIn(named == Named::fromTheRoot ? base : base.filename(), handlerType);
     if (!reporter.enableCrashReporter()) return 2;
-    if (dup2(output, STDOUT_FILENO) < 0 || close_range(3, ~0U, 0) != 0) return 3;
+    if (chdir("/") != 0 || dup2(output, STDOUT_FILENO) < 0 || close_range(3, ~0U, 0) != 0) return 3;
     const OwnFiles files = openOwnFiles(log);
     // The signal-only mode gives a program's handler no fault to mend.
     if (handlerType == 1 && sigsetjmp(pastTheDaemonsTrap, 1) == 0) __builtin_trap();
@@ -117,25 +123,29 @@ int daemonThatCrashes(const fs::path& base, const fs::path& log, unsigned handle
 }
 
 TEST(DaemonCrash, AfterClosingEveryDescriptorAbove2IsReportedAndItsOwnFilesAreLeftAlone) {
-    for (const unsigned handlerType : {0u, 1u}) {
-        SCOPED_TRACE(::testing::Message() << "mode " << handlerType);
-        const fs::path base = tessivar::testing::emptyReportFolder("crash-child-daemon");
-        const fs::path log = base.string() + "-own.log";
-        fs::remove(log);
-        const auto result = tessivar::testing::runForked(
-            [&](int output) { return daemonThatCrashes(base, log, handlerType, output); }, std::chrono::seconds(60));
-        ASSERT_TRUE(result.ended) << "hung";
-        EXPECT_TRUE(result.killedBy(SIGSEGV)) << "wait status " << result.status;
-        EXPECT_EQ(result.output, "asleep\nleft alone\n");
-        EXPECT_EQ(fs::file_size(log), 0u) << "written into the daemon's log";
-        const auto pending = reporterIn(base, 0).loadPendingCrashReportData();
-        ASSERT_TRUE(pending) << "no report";
-        const auto report = tessivar::testing::decodedLog(*pending);
-        ASSERT_TRUE(report);
-        EXPECT_EQ(report->signalInfo().name(), "SIGSEGV");
-        EXPECT_EQ(report->signalInfo().address(), 0x58u);
-        fs::remove_all(base);
-        fs::remove(log);
+    for (const Named named : {Named::fromTheRoot, Named::fromWhereItStarts}) {
+        for (const unsigned handlerType : {0u, 1u}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << handlerType
+                                              << (named == Named::fromTheRoot ? "" : ", named from where it starts"));
+            const fs::path base = tessivar::testing::emptyReportFolder("crash-child-daemon");
+            const fs::path log = base.string() + "-own.log";
+            fs::remove(log);
+            const auto result = tessivar::testing::runForked(
+                [&](int output) { return daemonThatCrashes(base, named, log, handlerType, output); },
+                std::chrono::seconds(60));
+            ASSERT_TRUE(result.ended) << "hung";
+            EXPECT_TRUE(result.killedBy(SIGSEGV)) << "wait status " << result.status;
+            EXPECT_EQ(result.output, "asleep\nleft alone\n");
+            EXPECT_EQ(fs::file_size(log), 0u) << "written into the daemon's log";
+            const auto pending = reporterIn(base, 0).loadPendingCrashReportData();
+            ASSERT_TRUE(pending) << "no report";
+            const auto report = tessivar::testing::decodedLog(*pending);
+            ASSERT_TRUE(report);
+            EXPECT_EQ(report->signalInfo().name(), "SIGSEGV");
+            EXPECT_EQ(report->signalInfo().address(), 0x58u);
+            fs::remove_all(base);
+            fs::remove(log);
+        }
     }
 }
 
