@@ -18,7 +18,12 @@ constexpr zzcrash_own_descriptor empty = ZZCRASH_OWN_DESCRIPTOR_NONE;
 
 std::atomic<zzcrash_own_descriptor> reserve[reserveSize] = {empty, empty, empty, empty, empty, empty, empty, empty};
 static_assert(std::atomic<zzcrash_own_descriptor>::is_always_lock_free);
-std::atomic<bool> spentSinceFilled{false};
+// Whether the reserve is kept at all (filled once: the reporter is on), and
+// whether it was spent since it was last filled. A program that never turned
+// the reporter on keeps none, whatever spends what it never had.
+enum ReserveState : int { notKept, lastFilled, lastSpent };
+std::atomic<int> state{notKept};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Whether the slot is free to fill: empty, or emptied now because its
 // descriptor is no longer its own (the number is the program's now, and is not
@@ -43,7 +48,7 @@ unsigned reserveRoom() {
 }  // namespace
 
 void zzcrash_descriptor_reserve_fill() {
-    spentSinceFilled.store(false);
+    state.store(lastFilled);
     const unsigned room = reserveRoom();
     for (unsigned i = 0; i < room; ++i) {
         std::atomic<zzcrash_own_descriptor>& slot = reserve[i];
@@ -57,11 +62,12 @@ void zzcrash_descriptor_reserve_fill() {
 }
 
 void zzcrash_descriptor_reserve_refill() {
-    if (spentSinceFilled.load()) zzcrash_descriptor_reserve_fill();
+    if (state.load() == lastSpent) zzcrash_descriptor_reserve_fill();
 }
 
 bool zzcrash_descriptor_reserve_spend() {
-    spentSinceFilled.store(true);
+    int kept = lastFilled;
+    state.compare_exchange_strong(kept, lastSpent);
     bool spent = false;
     for (std::atomic<zzcrash_own_descriptor>& slot : reserve) {
         if (zzcrash_own_descriptor_close(slot.exchange(empty))) spent = true;
