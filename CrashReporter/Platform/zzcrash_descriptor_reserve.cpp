@@ -1,11 +1,13 @@
 #include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include "CrashReporter/Platform/zzcrash_own_descriptor.h"
 
@@ -45,6 +47,19 @@ unsigned reserveRoom() {
     return static_cast<unsigned>(limit.rlim_cur / 4);
 }
 
+// A descriptor of the reserve's own: an empty memory file, or where the
+// system refuses those (an older kernel, a filter of system calls), the read
+// end of a pipe of its own. Either is a file no open of the program's can
+// name. -1 when neither can be had.
+int reserveDescriptor() {
+    const int fd = memfd_create("zzcrash-reserve", MFD_CLOEXEC);
+    if (fd >= 0 || errno == EMFILE || errno == ENFILE) return fd;
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+    close(ends[1]);
+    return ends[0];
+}
+
 }  // namespace
 
 void zzcrash_descriptor_reserve_fill() {
@@ -53,7 +68,7 @@ void zzcrash_descriptor_reserve_fill() {
     for (unsigned i = 0; i < room; ++i) {
         std::atomic<zzcrash_own_descriptor>& slot = reserve[i];
         if (!freeToFill(slot)) continue;
-        const int fd = memfd_create("zzcrash-reserve", MFD_CLOEXEC);
+        const int fd = reserveDescriptor();
         if (fd < 0) return;
         zzcrash_own_descriptor expected = empty;
         const zzcrash_own_descriptor made = zzcrash_own_descriptor_of(fd);

@@ -5,9 +5,10 @@
 // it has none left (EMFILE) is the program most likely to crash next, and its
 // crash needs descriptors of its own: the report's file, the exception
 // message's reply port, the thread list. A few descriptors, each on an empty
-// memory file of its own (so that none can be mistaken for a file the program
-// opened), are kept from the end of the enable on; a crash that finds none
-// free closes them all and asks again. One the program closed, or put a file
+// memory file of its own (a pipe of its own where memory files are refused),
+// so that none can be mistaken for a file the program opened, are kept from
+// the end of the enable on; a crash that finds none free closes them all and
+// asks again. One the program closed, or put a file
 // of its own under, is forgotten, never closed, and made anew at the next
 // fill. A program that never filled the reserve (never turned the reporter on)
 // never gets one.
