@@ -21,7 +21,7 @@
 
 namespace {
 
-enum Failure { notEnabled = 1, notExhausted = 2, noReport = 3, notTold = 4 };
+enum LiveReportFailure { notEnabled = 1, notExhausted = 2, noReport = 3, notTold = 4 };
 
 // The reserve's size before and after the report, as "<before> <after>".
 int liveReportOutOfDescriptors(const std::filesystem::path& base, bool enable, int output) {
