@@ -10,6 +10,7 @@
 
 #include "CrashReporter/Exceptions/ZZCrashLanguageException.h"
 #include "CrashReporter/Images/Private/zzcrash_shared_image_list.h"
+#include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_memory_read.h"
 #include "CrashReporter/Platform/zzcrash_thread_stopper.h"
 #include "CrashReporter/Report/ZZCrashLogFile.h"
@@ -94,6 +95,9 @@ std::optional<std::vector<std::uint8_t>> ZZCrashReporter::generateLiveReportWith
     // and closing it again could close one another thread has just opened.
     const bool flushed = zzcrash_async_file_flush(&file);
     const bool closed = close(fd) == 0;
+    // Writing it may have spent the descriptors kept for a crash, which a
+    // program that turned the reporter on gets back.
+    zzcrash_descriptor_reserve_refill();
     if ((!flushed || !closed) && written == ZZCRASH_ESUCCESS) written = ZZCRASH_OUTPUT_ERR;
     if (written != ZZCRASH_ESUCCESS) {
         std::fprintf(stderr, "[ZZCrashReporter] Write failed with error %s\n", zzcrash_async_error_text(written));

@@ -16,13 +16,34 @@ namespace {
 constexpr char fileMagic[] = {'z', 'z', 'c', 'r', 'a', 's', 'h'};
 constexpr std::uint8_t fileVersion = 1;
 
+bool listed(const zzcrash_thread_list& list, zzcrash_thread_t thread) {
+    for (std::uint32_t i = 0; i < list.count; ++i) {
+        if (list.threads[i] == thread) return true;
+    }
+    return false;
+}
+
+// The process's threads as the list of them says; where it cannot be read
+// (no /proc mounted: a container, a chroot), what was read of it with the
+// threads the writer knows without it, the crashed one and itself, whose
+// stacks a report is most for.
+void listThreads(zzcrash_thread_list* threads, zzcrash_thread_t crashed) {
+    if (zzcrash_thread_list_read(threads)) return;
+    threads->complete = false;
+    for (const zzcrash_thread_t known : {crashed, zzcrash_thread_self()}) {
+        if (!listed(*threads, known) && threads->count < ZZCRASH_THREAD_LIST_CAPACITY)
+            threads->threads[threads->count++] = known;
+    }
+}
+
 // The process's threads, all but the calling one asked to stop as it is
 // made; each is waited for on its own, just before its stack is walked.
 // They go on at its end, unless the writer holds them for its caller.
 class StoppedThreads {
 public:
-    StoppedThreads(zzcrash_thread_list* threads, bool hold, bool* held) : threads_(threads), hold_(hold), held_(held) {
-        if (!zzcrash_thread_list_read(threads)) threads->count = 0;
+    StoppedThreads(zzcrash_thread_list* threads, zzcrash_thread_t crashed, bool hold, bool* held)
+        : threads_(threads), hold_(hold), held_(held) {
+        listThreads(threads, crashed);
         requested_ = zzcrash_threads_request_stop(threads, zzcrash_thread_self(), ZZCRASH_THREAD_STOP_TIMEOUT_MS) >= 0;
     }
     ~StoppedThreads() {
@@ -46,13 +67,6 @@ private:
     bool* held_;
     bool requested_ = false;
 };
-
-bool listed(const zzcrash_thread_list& list, zzcrash_thread_t thread) {
-    for (std::uint32_t i = 0; i < list.count; ++i) {
-        if (list.threads[i] == thread) return true;
-    }
-    return false;
-}
 
 std::uint64_t less(std::uint64_t from, std::uint64_t taken) { return from > taken ? from - taken : 0; }
 
@@ -199,7 +213,8 @@ zzcrash_error_t zzcrash_log_writer_write(zzcrash_log_writer* writer, zzcrash_thr
                                          const zzcrash_async_thread_state* current_state) {
     zzcrash_memory_read_refresh_process();
     zzcrash_log_writer_scratch* scratch = &writer->scratch;
-    const StoppedThreads threads(&scratch->threads, writer->holds_stopped_threads, &scratch->threads_held);
+    const StoppedThreads threads(&scratch->threads, crashed_thread, writer->holds_stopped_threads,
+                                 &scratch->threads_held);
     zzcrash_async_unwind_cache_init(&scratch->unwind_cache);
     zzcrash_async_symbolication_cache_init(&scratch->symbolication_cache);
     scratch->symbol_memo.valid = false;

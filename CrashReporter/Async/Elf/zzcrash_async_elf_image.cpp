@@ -353,7 +353,8 @@ bool appendRun(const zzcrash_async_elf_image* image, const Elf64_Sym* symbols, s
     for (std::uint64_t i = 0; i < length; ++i) {
         const Elf64_Sym& symbol = symbols[i];
         if (!isNamedFunction(symbol)) continue;
-        if (symbol.st_value + symbol.st_size >= UINT32_MAX || symbol.st_name >= image->dynstr_size) return false;
+        if (!zzcrash_async_elf_symbol_fits(symbol.st_value, symbol.st_size) || symbol.st_name >= image->dynstr_size)
+            return false;
         grown[(*count)++] = {static_cast<std::uint32_t>(symbol.st_value), static_cast<std::uint32_t>(symbol.st_size),
                              symbol.st_name, 0};
     }

@@ -14,6 +14,14 @@ struct zzcrash_async_elf_symbol {
     std::uint32_t reach;  // the highest end of this function and every one sorted before it
 };
 
+// Whether a function of `size` bytes at `start` (st_value, st_size) ends
+// below 2^32, where a sorted symbol can hold it. A size a damaged table gives
+// that carries the end past 2^64 ends nowhere: its sum would wrap round to a
+// small end, and the size cut to 32 bits would claim most of the image.
+inline bool zzcrash_async_elf_symbol_fits(std::uint64_t start, std::uint64_t size) {
+    return start < UINT32_MAX && size < UINT32_MAX - start;
+}
+
 // One entry of .eh_frame_hdr's search table as stored: offsets from the header.
 struct zzcrash_async_elf_fde_table_entry {
     std::int32_t start;  // the function's first byte

@@ -35,7 +35,7 @@ bool findSymbolTable(std::uint64_t count, SectionAt sectionAt, Elf64_Shdr* table
 
 bool isFileFunction(const Elf64_Sym& symbol, std::uint64_t names) {
     return ELF64_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_shndx != SHN_UNDEF && symbol.st_value != 0 &&
-           symbol.st_name < names && symbol.st_value + symbol.st_size < UINT32_MAX;
+           symbol.st_name < names && zzcrash_async_elf_symbol_fits(symbol.st_value, symbol.st_size);
 }
 
 // Grows `*symbols` by the table's functions; false when memory runs out.

@@ -44,6 +44,7 @@ void zzcrash_async_frame_cursor_init(zzcrash_async_frame_cursor* cursor, zzcrash
     cursor->cache = nullptr;
     cursor->dwarf_section.image = nullptr;
     cursor->debug_section.image = nullptr;
+    cursor->mappings = zzcrash_memory_mapping_holding;
     cursor->stack_start = 0;
     cursor->stack_end = 0;
 }
@@ -64,6 +65,10 @@ void zzcrash_async_frame_cursor_set_memory_buffer(zzcrash_async_frame_cursor* cu
 
 void zzcrash_async_frame_cursor_set_cache(zzcrash_async_frame_cursor* cursor, zzcrash_async_unwind_cache* cache) {
     cursor->cache = cache;
+}
+
+void zzcrash_async_frame_cursor_set_mappings(zzcrash_async_frame_cursor* cursor, zzcrash_async_mapping_source source) {
+    cursor->mappings = source;
 }
 
 zzcrash_async_frame_error zzcrash_async_frame_cursor_step(zzcrash_async_frame_cursor* cursor,

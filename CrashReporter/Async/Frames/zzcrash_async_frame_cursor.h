@@ -6,6 +6,7 @@
 #include "CrashReporter/Async/zzcrash_async_memory_window.h"
 #include "CrashReporter/Async/zzcrash_async_mobject.h"
 #include "CrashReporter/Async/zzcrash_async_thread_state.h"
+#include "CrashReporter/Platform/zzcrash_memory_mapping.h"
 #include "CrashReporter/Platform/zzcrash_thread_list.h"
 
 // The frame walker's own result codes.
@@ -22,6 +23,11 @@ enum zzcrash_async_frame_error : int {
 
 // "No error", "Unknown error", ...; any other value "Unhandled error code".
 const char* zzcrash_async_frame_error_text(int code);
+
+// Where the memory a walk reads is mapped: the mapping that holds an address,
+// with zzcrash_memory_mapping_holding's answers, which reads this process's.
+using zzcrash_async_mapping_source = zzcrash_memory_mapping_answer (*)(std::uint64_t address, std::uint64_t* start,
+                                                                       std::uint64_t* end);
 
 // The unwind section a walk last mapped, kept for the next frames in the
 // same image (a stack runs through few images, and mapping copies the section).
@@ -47,9 +53,11 @@ struct zzcrash_async_frame_cursor {
     zzcrash_async_unwind_cache* cache;  // may be null
     zzcrash_async_frame_section dwarf_section;
     zzcrash_async_frame_section debug_section;  // an ELF image's .debug_frame
-    // The mapping the frames' stack lies in (zzcrash_memory_mapping.h), looked
-    // up when the frame-pointer reader first needs it and again when the
-    // stack pointer leaves it (a signal frame on another stack); both 0 until then.
+    zzcrash_async_mapping_source mappings;
+    // The mapping the frames' stack lies in, looked up when the frame-pointer
+    // reader first needs it and again when the stack pointer leaves it (a
+    // signal frame on another stack); both 0 until then. Where the mappings
+    // cannot be read, what a stack may reach above the stack pointer.
     std::uint64_t stack_start;
     std::uint64_t stack_end;
 };
@@ -85,9 +93,13 @@ zzcrash_async_frame_error zzcrash_async_frame_read_return_address(zzcrash_async_
 // The frame-pointer chain: only the pc and frame pointer are known afterwards.
 // A frame pointer is one only inside the stack, at or above the stack
 // pointer: code without frame pointers keeps data in that register (a
-// pointer into .data, say). A frame whose register points elsewhere is taken
-// as one that keeps nothing above its return address
-// (zzcrash_async_frame_read_stack_top).
+// pointer into .data, say). Where the mappings cannot be read, the stack is
+// taken to reach from the stack pointer up through memory mapped without a
+// hole, by the stack size limit at most (8 MiB without one): a pointer below
+// the stack pointer (the program's data and the heap, for the main thread),
+// past a hole above it or further up is still none. A frame whose
+// register points elsewhere is taken as one that keeps nothing above its
+// return address (zzcrash_async_frame_read_stack_top).
 zzcrash_async_frame_error zzcrash_async_frame_read_frame_pointer(zzcrash_async_frame_cursor* cursor,
                                                                  zzcrash_async_frame_unwound* caller);
 
@@ -105,6 +117,9 @@ zzcrash_error_t zzcrash_async_frame_cursor_init_thread(zzcrash_async_frame_curso
 void zzcrash_async_frame_cursor_set_memory_buffer(zzcrash_async_frame_cursor* cursor, void* buffer, std::uint64_t size);
 // Looks rows up in `cache` first and keeps the rows it works out there.
 void zzcrash_async_frame_cursor_set_cache(zzcrash_async_frame_cursor* cursor, zzcrash_async_unwind_cache* cache);
+// Asks `source` where memory is mapped instead of this process's list of its
+// mappings, which the cursor starts with.
+void zzcrash_async_frame_cursor_set_mappings(zzcrash_async_frame_cursor* cursor, zzcrash_async_mapping_source source);
 
 // The first call yields the first frame as it is. Every later call asks the
 // readers in order for the caller of the current frame; the first that

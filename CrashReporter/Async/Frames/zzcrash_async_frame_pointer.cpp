@@ -1,20 +1,45 @@
 // The frame-pointer frame reader: the last resort, for code without unwind
 // tables that keeps a frame-pointer chain.
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "CrashReporter/Async/Frames/Private/zzcrash_async_frame_stack_top.h"
 #include "CrashReporter/Async/Frames/zzcrash_async_frame_cursor.h"
 #include "CrashReporter/Platform/zzcrash_memory_mapping.h"
 
 namespace {
 
+// How far a stack may reach without a limit on its size: the usual limit.
+constexpr std::uint64_t unlimitedStackReach = 8 << 20;
+
+// How far above its stack pointer a frame of a stack may lie: the stack size
+// limit, which the main thread may grow to and threads are given by default.
+std::uint64_t stackReach() {
+    rlimit limit{};
+    if (syscall(SYS_prlimit64, 0, RLIMIT_STACK, nullptr, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return unlimitedStackReach;
+    return limit.rlim_cur;
+}
+
 // Whether the cursor knows the stack the frame is on: the mapping its stack
-// pointer lies in, or for a frame without one (the chain gave it), the
-// stack of the frame before.
+// pointer lies in, or where the mappings cannot be read, the memory mapped
+// without a hole above it within the reach of a stack (every stack the walker
+// meets grows down); for a frame without a stack pointer (the chain gave it),
+// the stack of the frame before.
 bool knowsTheStack(zzcrash_async_frame_cursor* cursor) {
     const zzcrash_async_thread_state* frame = &cursor->frame;
     if (!zzcrash_async_thread_state_has_reg(frame, ZZCRASH_REG_SP)) return cursor->stack_end != 0;
     const std::uint64_t sp = zzcrash_async_thread_state_get_reg(frame, ZZCRASH_REG_SP);
     if (sp >= cursor->stack_start && sp < cursor->stack_end) return true;
-    if (zzcrash_memory_mapping_holding(sp, &cursor->stack_start, &cursor->stack_end)) return true;
+    switch (cursor->mappings(sp, &cursor->stack_start, &cursor->stack_end)) {
+    case ZZCRASH_MAPPING_FOUND: return true;
+    case ZZCRASH_MAPPING_UNKNOWN:
+        cursor->stack_start = sp;
+        cursor->stack_end = zzcrash_memory_mapped_end(sp, stackReach());
+        return true;
+    case ZZCRASH_MAPPING_NONE: break;
+    }
     cursor->stack_start = cursor->stack_end = 0;
     return false;
 }

@@ -21,6 +21,8 @@
 #include "CrashReporter/Platform/zzcrash_fault_bridge.h"
 #include "CrashReporter/Platform/zzcrash_mach_exception_port_set.h"
 #include "tests/CrashReporter/Support/ForkedChild.h"
+#include "tests/CrashReporter/Support/TaskState.h"
+#include "tests/support/WaitUntil.h"
 
 extern "C" __attribute__((noinline)) void tessivar_bridge_test_write(volatile int* where) {
     *where = 1;
@@ -132,27 +134,56 @@ namespace {
 
 constexpr int manyFaultingThreads = 100;
 
+// The faulting threads, by id as each wrote its own before its fault; the
+// page they write to; whether the first fault was answered (the server
+// answers on one thread).
+struct ManyFaults {
+    int* page;
+    std::atomic<pid_t> threads[manyFaultingThreads];
+    bool answered;
+};
+
+// Whether each thread has been seen asleep since it wrote its id: it has
+// faulted and waits, for a reply port or for its answer, as nothing else puts
+// it to sleep between its id and its fault. A thread that polls for a reply
+// port wakes now and then, so each is looked at until it is seen once.
+bool allFaulted(const ManyFaults& faults, bool (&seen)[manyFaultingThreads]) {
+    bool all = true;
+    for (int i = 0; i < manyFaultingThreads; ++i) {
+        const pid_t thread = faults.threads[i].load();
+        seen[i] = seen[i] || (thread != 0 && tessivar::testing::taskState(thread) == 'S');
+        all = all && seen[i];
+    }
+    return all;
+}
+
 // The first answer comes late, when every thread has faulted, and makes the
 // page writable; the answers after it come at once.
 zzcrash_kern_return_t onExceptionLate(pid_t, zzcrash_thread_t, std::int32_t, const std::int64_t*, std::uint32_t,
-                                      void* page) {
-    static bool answered = false;  // the server answers on one thread
-    if (answered) return ZZCRASH_KERN_SUCCESS;
-    answered = true;
-    usleep(1'000'000);
-    return mprotect(page, 4096, PROT_READ | PROT_WRITE) == 0 ? ZZCRASH_KERN_SUCCESS : ZZCRASH_KERN_FAILURE;
+                                      void* context) {
+    auto* faults = static_cast<ManyFaults*>(context);
+    if (faults->answered) return ZZCRASH_KERN_SUCCESS;
+    faults->answered = true;
+    bool seen[manyFaultingThreads] = {};
+    if (!tessivar::testing::waitUntil([&] { return allFaulted(*faults, seen); }, std::chrono::seconds(20)))
+        return ZZCRASH_KERN_FAILURE;
+    return mprotect(faults->page, 4096, PROT_READ | PROT_WRITE) == 0 ? ZZCRASH_KERN_SUCCESS : ZZCRASH_KERN_FAILURE;
 }
 
 int manyThreadsFaulting() {
-    auto* page = static_cast<int*>(mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ManyFaults faults{static_cast<int*>(mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)), {}, false};
     if (!zzcrash_fault_bridge_install()) return 10;
-    auto server = ZZCrashMachExceptionServer::create(onExceptionLate, page);
+    auto server = ZZCrashMachExceptionServer::create(onExceptionLate, &faults);
     if (!server) return 11;
     const auto port = server->exceptionPortWithMask(zzcrash_exc_mask(ZZCRASH_EXC_BAD_ACCESS));
     if (!port || !port->registerForTask(getpid(), nullptr)) return 12;
     std::vector<std::thread> threads;
-    for (int i = 0; i < manyFaultingThreads; ++i)
-        threads.emplace_back([page, i] { tessivar_bridge_test_write(page + i); });
+    for (int i = 0; i < manyFaultingThreads; ++i) {
+        threads.emplace_back([&faults, i] {
+            faults.threads[i].store(gettid());
+            tessivar_bridge_test_write(faults.page + i);
+        });
+    }
     for (auto& thread : threads) thread.join();
     return 0;
 }

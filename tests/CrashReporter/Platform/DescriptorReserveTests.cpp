@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,22 +20,10 @@
 #include "CrashReporter/Platform/zzcrash_descriptor_reserve.h"
 #include "CrashReporter/Platform/zzcrash_exception_message.h"
 #include "tests/CrashReporter/Support/ForkedChild.h"
+#include "tests/CrashReporter/Support/ReserveDescriptors.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// The reserve's descriptors, by the name of the memory file each is open on.
-std::vector<int> reserveDescriptors() {
-    std::vector<int> found;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        std::error_code unreadable;
-        if (fs::read_symlink(entry.path(), unreadable).string().starts_with("/memfd:zzcrash-reserve"))
-            found.push_back(std::stoi(entry.path().filename()));
-    }
-    return found;
-}
 
 bool sameFile(int fd, const struct stat& file) {
     struct stat now {};
@@ -55,7 +42,7 @@ enum class First { spend, fill };
 // file named as the reserve's are.
 int programsFilesUnderTheReserve(First first) {
     zzcrash_descriptor_reserve_fill();
-    std::vector<int> reserve = reserveDescriptors();
+    std::vector<int> reserve = tessivar::testing::reserveDescriptors();
     if (reserve.empty()) return noReserve;
     const int files[] = {open("/dev/null", O_RDWR), open("/proc/self/exe", O_RDONLY),
                          memfd_create("zzcrash-reserve", 0)};

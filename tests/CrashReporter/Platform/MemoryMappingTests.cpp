@@ -1,11 +1,14 @@
 // The mapping that holds an address, as a crash reads it from /proc/self/maps:
 // against mappings the test laid out itself, and a thread's stack against the
-// C library's record of it.
+// C library's record of it; a list that cannot be read says so, and the run
+// of mappings without a hole stands for it.
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "CrashReporter/Platform/zzcrash_memory_mapping.h"
+#include "tests/CrashReporter/Support/ForkedChild.h"
 
 namespace {
 
@@ -68,22 +72,40 @@ TEST_F(LaidOutMappings, EachAddressIsHeldByItsOwnMappingAlone) {
     const struct {
         const char* where;
         std::uint64_t address;
-        bool held;
+        zzcrash_memory_mapping_answer answer;
         std::uint64_t start;
         std::uint64_t end;
     } cases[] = {
-        {"the file's page", at(7), true, at(0), at(page_)},
-        {"the first byte after it", at(page_), true, at(page_), at(2 * page_)},
-        {"the last byte of the page", at(2 * page_ - 1), true, at(page_), at(2 * page_)},
-        {"the end, where nothing is mapped", at(2 * page_), false, 0, 0},
+        {"the file's page", at(7), ZZCRASH_MAPPING_FOUND, at(0), at(page_)},
+        {"the first byte after it", at(page_), ZZCRASH_MAPPING_FOUND, at(page_), at(2 * page_)},
+        {"the last byte of the page", at(2 * page_ - 1), ZZCRASH_MAPPING_FOUND, at(page_), at(2 * page_)},
+        {"the end, where nothing is mapped", at(2 * page_), ZZCRASH_MAPPING_NONE, 0, 0},
     };
     for (const auto& place : cases) {
         std::uint64_t start = 0;
         std::uint64_t end = 0;
-        EXPECT_EQ(zzcrash_memory_mapping_holding(place.address, &start, &end), place.held) << place.where;
+        EXPECT_EQ(zzcrash_memory_mapping_holding(place.address, &start, &end), place.answer) << place.where;
         EXPECT_EQ(start, place.start) << place.where;
         EXPECT_EQ(end, place.end) << place.where;
     }
+}
+
+// Where the list cannot be read, a run of mappings ends at the first hole.
+TEST_F(LaidOutMappings, RunWithoutAHoleToTheFirstOne) {
+    ASSERT_NE(pages_, nullptr);
+    const auto at = [this](std::size_t offset) { return reinterpret_cast<std::uint64_t>(pages_ + offset); };
+    const struct {
+        const char* from;
+        std::uint64_t address;
+        std::uint64_t reach;
+        std::uint64_t end;
+    } cases[] = {
+        {"the file's page", at(7), 1 << 20, at(2 * page_)},
+        {"the last byte of the next", at(2 * page_ - 1), 1 << 20, at(2 * page_)},
+        {"the file's page, a page on at most", at(0), page_, at(page_)},
+        {"the hole", at(2 * page_), 1 << 20, at(2 * page_)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zzcrash_memory_mapped_end(c.address, c.reach), c.end) << c.from;
 }
 
 // What a crash takes as another thread's stack, asked from the thread that
@@ -110,13 +132,32 @@ TEST(MemoryMapping, AnotherThreadsStackLiesInTheMappingItsStackPointerIsIn) {
     const Stack stack = stackOfThread.get_future().get();
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    const bool held = zzcrash_memory_mapping_holding(stack.local, &start, &end);
+    const auto answer = zzcrash_memory_mapping_holding(stack.local, &start, &end);
     looked.set_value();
     other.join();
-    ASSERT_TRUE(held);
+    ASSERT_EQ(answer, ZZCRASH_MAPPING_FOUND);
     ASSERT_NE(stack.size, 0u);
     EXPECT_LE(start, reinterpret_cast<std::uint64_t>(stack.start));
     EXPECT_GE(end, reinterpret_cast<std::uint64_t>(stack.start) + stack.size);
+}
+
+// A list that cannot be read, as where /proc is not mounted, is told apart
+// from one that holds no mapping of the address: here the process has no
+// descriptor left to open it with.
+TEST(MemoryMapping, AListThatCannotBeReadGivesNoAnswer) {
+    const auto result = tessivar::testing::runForked(
+        [](int) {
+            const rlimit few{32, 32};
+            if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 90;
+            while (open("/dev/null", O_RDONLY) >= 0) {}
+            const int local = 0;
+            std::uint64_t start = 0;
+            std::uint64_t end = 0;
+            return static_cast<int>(
+                zzcrash_memory_mapping_holding(reinterpret_cast<std::uint64_t>(&local), &start, &end));
+        },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(result.exitedWith(ZZCRASH_MAPPING_UNKNOWN)) << "wait status " << result.status;
 }
 
 }  // namespace

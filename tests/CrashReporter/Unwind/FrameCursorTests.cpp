@@ -1,13 +1,21 @@
 // The frame walker's steps on made-up stacks: the first frame, the end of a
-// walk, the frame-pointer chain in images without unwind tables, and the
-// walker's own codes.
+// walk, the frame-pointer chain in images without unwind tables (where the
+// mappings cannot be read too), and the walker's own codes.
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "CrashReporter/Async/Frames/zzcrash_async_frame_cursor.h"
+#include "CrashReporter/Platform/zzcrash_memory_read.h"
+#include "tests/CrashReporter/Support/ForkedChild.h"
 
 namespace {
 
@@ -116,6 +124,67 @@ TEST_F(BareImage, AChainThatPointsAtItselfEnds) {
         pcs.push_back(pc());
     EXPECT_EQ(pcs, (std::vector<std::uint64_t>{codeBase + 0x10, codeBase + 0x100, codeBase + 0x200}));
     EXPECT_EQ(end, ZZCRASH_FRAME_EBADFRAME);
+}
+
+zzcrash_memory_mapping_answer noMappingsToRead(std::uint64_t, std::uint64_t*, std::uint64_t*) {
+    return ZZCRASH_MAPPING_UNKNOWN;
+}
+
+// Where the mappings cannot be read (no /proc mounted), a frame record is
+// taken from the stack pointer up through memory mapped without a hole, by
+// the stack size limit at most: a record there is followed; one below the
+// stack pointer, past a hole or past that reach is no frame's. A stack of
+// its own, the reach and a page more, with a hole one page up.
+TEST_F(BareImage, WithoutTheMappingsAFrameRecordLiesAboveTheStackPointerWithoutAHoleWithinAStacksReach) {
+    constexpr std::uint64_t reach = 1 << 20;  // the child's stack size limit
+    constexpr std::uint64_t page = 4096;
+    auto* stack =
+        static_cast<char*>(mmap(nullptr, reach + 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(stack, MAP_FAILED);
+    ASSERT_EQ(munmap(stack + page, page), 0);
+    const auto at = [stack](std::uint64_t offset) { return reinterpret_cast<std::uint64_t>(stack) + offset; };
+    const struct {
+        const char* where;
+        std::uint64_t sp;
+        std::uint64_t fp;
+        char followed;
+    } cases[] = {
+        {"above the stack pointer", at(64), at(128), 'F'},
+        {"at the stack pointer", at(64), at(64), 'F'},
+        {"below the stack pointer", at(128), at(64), '-'},
+        {"past the hole", at(64), at(2 * page), '-'},
+        {"ending where the reach ends", at(2 * page), at(2 * page + reach - 16), 'F'},
+        {"ending past the reach", at(2 * page), at(2 * page + reach - 8), '-'},
+    };
+    std::string expected;
+    for (const auto& c : cases) expected += c.followed;
+    const auto result = tessivar::testing::runForked(
+        [&](int output) {
+            zzcrash_memory_read_refresh_process();  // the reads name this child, not its parent
+            rlimit limit{};
+            if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_max < reach) return 1;
+            limit.rlim_cur = reach;
+            if (setrlimit(RLIMIT_STACK, &limit) != 0) return 1;
+            std::string seen;
+            for (const auto& c : cases) {
+                const std::uint64_t record[2] = {0, codeBase + 0x100};
+                std::memcpy(reinterpret_cast<void*>(c.fp), record, sizeof record);
+                zzcrash_async_thread_state_set_reg(&state_, ZZCRASH_X86_64_RIP, codeBase + 0x10);
+                zzcrash_async_thread_state_set_reg(&state_, ZZCRASH_X86_64_RBP, c.fp);
+                zzcrash_async_thread_state_set_reg(&state_, ZZCRASH_X86_64_RSP, c.sp);
+                zzcrash_async_frame_cursor_init(&cursor_, ZZCRASH_TASK_SELF, &state_, &list_);
+                zzcrash_async_frame_cursor_set_mappings(&cursor_, noMappingsToRead);
+                const bool followed = zzcrash_async_frame_cursor_next(&cursor_) == ZZCRASH_FRAME_ESUCCESS &&
+                                      zzcrash_async_frame_cursor_next(&cursor_) == ZZCRASH_FRAME_ESUCCESS &&
+                                      pc() == codeBase + 0x100;
+                seen += followed ? 'F' : '-';
+            }
+            return write(output, seen.data(), seen.size()) == static_cast<ssize_t>(seen.size()) ? 0 : 2;
+        },
+        std::chrono::seconds(30));
+    munmap(stack, reach + 3 * page);
+    ASSERT_TRUE(result.exitedWith(0)) << "wait status " << result.status;
+    EXPECT_EQ(result.output, expected) << "F: followed; in the order of the cases";
 }
 
 TEST_F(BareImage, ReadersNeedAPc) {
