@@ -12,10 +12,11 @@
 
 namespace {
 
-// The ports a receive takes from: the port itself, or a set's members.
+// The ports a receive takes from (the port itself, or a set's members) that
+// may hold a message.
 struct Waited {
     int fds[ZZCRASH_PORT_CAPACITY];
-    zzcrash_port_t names[ZZCRASH_PORT_CAPACITY];
+    zzcrash_port_slot* ports[ZZCRASH_PORT_CAPACITY];
     std::uint32_t count = 0;
 };
 
@@ -23,13 +24,12 @@ void gather(zzcrash_port_t name, bool isSet, Waited* waited) {
     zzcrash_port_slot* table = zzcrash_port_table();
     for (std::uint32_t i = 0; i < ZZCRASH_PORT_CAPACITY; ++i) {
         zzcrash_port_slot& slot = table[i];
-        if (slot.kind.load() != ZZCRASH_PORT_KIND_PORT) continue;
-        const zzcrash_port_t slotName = zzcrash_port_name_of(&slot);
-        if (isSet ? slot.set.load() != name : slotName != name) continue;
+        if (slot.kind.load() != ZZCRASH_PORT_KIND_PORT || slot.queued.load() == 0) continue;
+        if (isSet ? slot.set.load() != name : zzcrash_port_name_of(&slot) != name) continue;
         const int fd = zzcrash_port_receive_fd(&slot);
         if (fd < 0) continue;
         waited->fds[waited->count] = fd;
-        waited->names[waited->count++] = slotName;
+        waited->ports[waited->count++] = &slot;
     }
 }
 
@@ -54,7 +54,7 @@ void turnAround(zzcrash_msg_header* header, zzcrash_port_t arrivedOn, std::uint3
 
 // One message from a port, when one is there (another receiver may have been
 // quicker): `taken` says whether it was.
-zzcrash_kern_return_t takeFrom(int fd, zzcrash_port_t name, zzcrash_msg_header* buffer, std::uint32_t size,
+zzcrash_kern_return_t takeFrom(int fd, zzcrash_port_slot* port, zzcrash_msg_header* buffer, std::uint32_t size,
                                std::uint32_t* needed, bool* taken) {
     *taken = false;
     const ssize_t length = recv(fd, buffer, size, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
@@ -64,7 +64,8 @@ zzcrash_kern_return_t takeFrom(int fd, zzcrash_port_t name, zzcrash_msg_header* 
         return ZZCRASH_MACH_RCV_TOO_LARGE;
     }
     if (recv(fd, buffer, size, MSG_DONTWAIT) != length) return ZZCRASH_KERN_SUCCESS;
-    turnAround(buffer, name, static_cast<std::uint32_t>(length));
+    port->queued.fetch_sub(1);
+    turnAround(buffer, zzcrash_port_name_of(port), static_cast<std::uint32_t>(length));
     *taken = true;
     return ZZCRASH_KERN_SUCCESS;
 }
@@ -96,11 +97,15 @@ zzcrash_kern_return_t zzcrash_msg_send(const zzcrash_msg_header* message) {
     if (zzcrash_msgh_bits_remote(message->bits) == ZZCRASH_MSG_TYPE_MOVE_SEND_ONCE) port->answer_owed.store(0);
     const int fd = zzcrash_port_send_fd(port);
     if (fd < 0) return ZZCRASH_MACH_SEND_INVALID_DEST;
+    port->queued.fetch_add(1);
     ssize_t sent;
     do {
         sent = send(fd, message, message->size, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
-    if (sent != static_cast<ssize_t>(message->size)) return ZZCRASH_MACH_SEND_INVALID_DEST;
+    if (sent != static_cast<ssize_t>(message->size)) {
+        port->queued.fetch_sub(1);
+        return ZZCRASH_MACH_SEND_INVALID_DEST;
+    }
     zzcrash_port_changed();
     return ZZCRASH_KERN_SUCCESS;
 }
@@ -123,7 +128,7 @@ zzcrash_kern_return_t zzcrash_msg_receive(zzcrash_port_t name, zzcrash_msg_heade
         gather(name, set != nullptr, &waited);
         for (std::uint32_t i = 0; i < waited.count; ++i) {
             bool taken = false;
-            const zzcrash_kern_return_t result = takeFrom(waited.fds[i], waited.names[i], buffer, size, needed, &taken);
+            const zzcrash_kern_return_t result = takeFrom(waited.fds[i], waited.ports[i], buffer, size, needed, &taken);
             if (result != ZZCRASH_KERN_SUCCESS || taken) {
                 if (taken) holdAnswer(receivedOn, buffer);
                 errno = savedErrno;
