@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "CrashReporter/Platform/Private/zzcrash_monotonic_clock.h"
 #include "CrashReporter/Platform/Private/zzcrash_port_changes.h"
@@ -86,6 +87,46 @@ void releaseHeldAnswer(zzcrash_port_slot* receivedOn) {
     if (zzcrash_port_slot* reply = zzcrash_port_slot_of(held, ZZCRASH_PORT_KIND_PORT)) reply->answer_owed.store(0);
 }
 
+// A receive whose first wait watches for a message `watch_ns` at most
+// before it sleeps (zzcrash_port_watch_change); 0: it sleeps at once.
+zzcrash_kern_return_t receiveWatching(zzcrash_port_t name, zzcrash_msg_header* buffer, std::uint32_t size,
+                                      std::int64_t timeout_ms, std::uint32_t* needed, std::int64_t watch_ns) {
+    zzcrash_port_slot* set = zzcrash_port_slot_of(name, ZZCRASH_PORT_KIND_SET);
+    zzcrash_port_slot* port = set ? nullptr : zzcrash_port_slot_of(name, ZZCRASH_PORT_KIND_PORT);
+    if (!set && !port) return ZZCRASH_MACH_RCV_INVALID_NAME;
+    zzcrash_port_slot* receivedOn = set ? set : port;
+    receivedOn->receiver.store(gettid());
+    releaseHeldAnswer(receivedOn);
+    const int savedErrno = errno;
+    const std::int64_t deadline = timeout_ms < 0 ? -1 : zzcrash_monotonic_ms() + timeout_ms;
+    for (;;) {
+        // Read before the ports are looked at: a message sent after the look
+        // has changed it, and the wait below does not sleep.
+        const std::uint32_t seen = zzcrash_port_changes();
+        Waited waited;
+        gather(name, set != nullptr, &waited);
+        for (std::uint32_t i = 0; i < waited.count; ++i) {
+            bool taken = false;
+            const zzcrash_kern_return_t result = takeFrom(waited.fds[i], waited.ports[i], buffer, size, needed, &taken);
+            if (result != ZZCRASH_KERN_SUCCESS || taken) {
+                if (taken) holdAnswer(receivedOn, buffer);
+                errno = savedErrno;
+                return result;
+            }
+        }
+        const std::int64_t remaining = deadline < 0 ? -1 : std::max<std::int64_t>(deadline - zzcrash_monotonic_ms(), 0);
+        if (remaining == 0) break;
+        if (watch_ns > 0) {
+            const std::int64_t watch = std::exchange(watch_ns, 0);
+            zzcrash_port_watch_change(seen, remaining < 0 ? watch : std::min(watch, remaining * 1'000'000));
+            continue;
+        }
+        zzcrash_port_await_change(seen, remaining);
+    }
+    errno = savedErrno;
+    return ZZCRASH_MACH_RCV_TIMED_OUT;
+}
+
 }  // namespace
 
 zzcrash_kern_return_t zzcrash_msg_send(const zzcrash_msg_header* message) {
@@ -112,33 +153,10 @@ zzcrash_kern_return_t zzcrash_msg_send(const zzcrash_msg_header* message) {
 
 zzcrash_kern_return_t zzcrash_msg_receive(zzcrash_port_t name, zzcrash_msg_header* buffer, std::uint32_t size,
                                           std::int64_t timeout_ms, std::uint32_t* needed) {
-    zzcrash_port_slot* set = zzcrash_port_slot_of(name, ZZCRASH_PORT_KIND_SET);
-    zzcrash_port_slot* port = set ? nullptr : zzcrash_port_slot_of(name, ZZCRASH_PORT_KIND_PORT);
-    if (!set && !port) return ZZCRASH_MACH_RCV_INVALID_NAME;
-    zzcrash_port_slot* receivedOn = set ? set : port;
-    receivedOn->receiver.store(gettid());
-    releaseHeldAnswer(receivedOn);
-    const int savedErrno = errno;
-    const std::int64_t deadline = timeout_ms < 0 ? -1 : zzcrash_monotonic_ms() + timeout_ms;
-    for (;;) {
-        // Read before the ports are looked at: a message sent after the look
-        // has changed it, and the wait below does not sleep.
-        const std::uint32_t seen = zzcrash_port_changes();
-        Waited waited;
-        gather(name, set != nullptr, &waited);
-        for (std::uint32_t i = 0; i < waited.count; ++i) {
-            bool taken = false;
-            const zzcrash_kern_return_t result = takeFrom(waited.fds[i], waited.ports[i], buffer, size, needed, &taken);
-            if (result != ZZCRASH_KERN_SUCCESS || taken) {
-                if (taken) holdAnswer(receivedOn, buffer);
-                errno = savedErrno;
-                return result;
-            }
-        }
-        const std::int64_t remaining = deadline < 0 ? -1 : std::max<std::int64_t>(deadline - zzcrash_monotonic_ms(), 0);
-        if (remaining == 0) break;
-        zzcrash_port_await_change(seen, remaining);
-    }
-    errno = savedErrno;
-    return ZZCRASH_MACH_RCV_TIMED_OUT;
+    return receiveWatching(name, buffer, size, timeout_ms, needed, 0);
+}
+
+zzcrash_kern_return_t zzcrash_msg_receive_answer(zzcrash_port_t reply, zzcrash_msg_header* buffer, std::uint32_t size,
+                                                 std::int64_t timeout_ms) {
+    return receiveWatching(reply, buffer, size, timeout_ms, nullptr, ZZCRASH_MSG_ANSWER_WATCH_NS);
 }
