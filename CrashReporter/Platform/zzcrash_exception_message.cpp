@@ -117,7 +117,7 @@ zzcrash_kern_return_t awaitReply(zzcrash_port_t reply, std::int32_t requestId, s
     zzcrash_kern_return_t received = ZZCRASH_MACH_RCV_TIMED_OUT;
     for (std::int64_t until = deadlineMs;;) {
         const std::int64_t left = until - zzcrash_monotonic_ms();
-        received = zzcrash_msg_receive(reply, &answer->header, answerSize, left > 0 ? left : 0, nullptr);
+        received = zzcrash_msg_receive_answer(reply, &answer->header, answerSize, left > 0 ? left : 0);
         if (received != ZZCRASH_MACH_RCV_TIMED_OUT || !zzcrash_exception_wait_goes_on(startedMs, deadlineMs)) break;
         until = zzcrash_monotonic_ms() + owedSliceMs;
     }

@@ -45,3 +45,15 @@ zzcrash_kern_return_t zzcrash_msg_send(const zzcrash_msg_header* message);
 // MACH_RCV_INVALID_NAME for a name that is neither.
 zzcrash_kern_return_t zzcrash_msg_receive(zzcrash_port_t name, zzcrash_msg_header* buffer, std::uint32_t size,
                                           std::int64_t timeout_ms, std::uint32_t* needed);
+
+// How long a receiver of an answer watches for it before it sleeps.
+inline constexpr std::int64_t ZZCRASH_MSG_ANSWER_WATCH_NS = 100'000;
+
+// As zzcrash_msg_receive, for the answer to a request just sent to a receiver
+// that is awake, or being woken, to answer it: the receiver watches for the
+// answer a while (ZZCRASH_MSG_ANSWER_WATCH_NS) before it sleeps, offering its
+// processor to other threads meanwhile. Asleep, the answer would have to wait
+// for the kernel to wake it, tens of microseconds on a processor that went
+// idle, and its sender for the wake.
+zzcrash_kern_return_t zzcrash_msg_receive_answer(zzcrash_port_t reply, zzcrash_msg_header* buffer, std::uint32_t size,
+                                                 std::int64_t timeout_ms);

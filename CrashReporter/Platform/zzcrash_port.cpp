@@ -22,6 +22,7 @@ zzcrash_port_slot* claimSlot() {
 }
 
 void publish(zzcrash_port_slot* slot, zzcrash_port_kind kind, zzcrash_port_t* name) {
+    slot->queued.store(0);
     slot->send_refs.store(0);
     slot->no_senders_notify.store(ZZCRASH_PORT_NULL);
     slot->set.store(ZZCRASH_PORT_NULL);
@@ -69,9 +70,10 @@ void closeEnds(zzcrash_port_slot* port) {
     zzcrash_own_descriptor_close(port->send_end.exchange(ZZCRASH_OWN_DESCRIPTOR_NONE));
 }
 
-bool whole(const zzcrash_port_slot* port) {
-    return zzcrash_own_descriptor_fd(port->receive_end.load()) >= 0 &&
-           zzcrash_own_descriptor_fd(port->send_end.load()) >= 0;
+// The send end, while both ends are still the port's; -1 otherwise.
+int sendEndOfWhole(const zzcrash_port_slot* port) {
+    if (zzcrash_own_descriptor_fd(port->receive_end.load()) < 0) return -1;
+    return zzcrash_own_descriptor_fd(port->send_end.load());
 }
 
 // The ends still its own go (a message in them has no sender or no receiver
@@ -85,7 +87,7 @@ bool renew(zzcrash_port_slot* port) {
         if (waited == waitMs) return false;
         nanosleep(&pause, nullptr);
     }
-    bool renewed = whole(port);
+    bool renewed = sendEndOfWhole(port) >= 0;
     if (!renewed) {
         closeEnds(port);
         renewed = makePipe(port);
@@ -122,7 +124,8 @@ int zzcrash_port_receive_fd(zzcrash_port_slot* port) {
 
 // A message is sent only into a pipe whose receiving end is still there.
 int zzcrash_port_send_fd(zzcrash_port_slot* port) {
-    if (!whole(port) && !renew(port)) return -1;
+    const int fd = sendEndOfWhole(port);
+    if (fd >= 0 || !renew(port)) return fd;
     return zzcrash_own_descriptor_fd(port->send_end.load());
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "CrashReporter/Platform/zzcrash_default_action.h"
+#include "CrashReporter/Platform/zzcrash_kept_action.h"
 #include "CrashReporter/Platform/zzcrash_reserved_signal.h"
 #include "CrashReporter/Platform/zzcrash_second_delivery.h"
 #include "CrashReporter/Platform/zzcrash_thread_list.h"
@@ -20,7 +21,6 @@ namespace {
 // as a handler of one delivery) or ignoring the signal.
 enum Disposition : int { asTakenOver, givenUpToDefault, givenUpToIgnore };
 
-struct sigaction programsActions[NSIG];  // written once, before the bridge's handler is installed
 std::atomic<int> dispositions[NSIG];
 static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<zzcrash_signal_function> bridgeHandler{nullptr};
@@ -46,16 +46,17 @@ struct sigaction bridgeAction(int signal) {
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     if (zzcrash_program_action_has_handler(signal)) {
-        const struct sigaction& program = programsActions[signal];
+        const struct sigaction program = zzcrash_kept_action(signal);
         action.sa_mask = program.sa_mask;
         action.sa_flags |= program.sa_flags & (SA_NODEFER | SA_RESTART);
     }
     return action;
 }
 
-// The program's handler is gone from the signal: the bridge's action, now
-// without the handler's mask and flags, takes its place again.
-void giveUp(int signal, Disposition disposition) {
+// The bridge's action takes the signal's place again: with the mask and
+// flags of the program's handler while it has one, without them once the
+// handler is gone.
+void putTheBridgeBack(int signal, Disposition disposition) {
     dispositions[signal].store(disposition);
     const struct sigaction action = bridgeAction(signal);
     sigaction(signal, &action, nullptr);
@@ -64,7 +65,7 @@ void giveUp(int signal, Disposition disposition) {
 bool ignores(int signal) {
     const int disposition = dispositions[signal].load();
     return disposition == givenUpToIgnore ||
-           (disposition == asTakenOver && programsActions[signal].sa_handler == SIG_IGN);
+           (disposition == asTakenOver && zzcrash_kept_action(signal).sa_handler == SIG_IGN);
 }
 
 // Queues `signal` to the calling thread, held back until the bridge's
@@ -92,7 +93,7 @@ void onOwnStack(int, siginfo_t* info, void* context);
 // stands for, which the kernel's faults and kill do.
 bool onItsOwnStack(int signal, const siginfo_t* info, const ucontext_t* context) {
     const int own = ownStackSignal.load();
-    return !(programsActions[signal].sa_flags & SA_ONSTACK) && info->si_errno == 0 &&
+    return !(zzcrash_kept_action(signal).sa_flags & SA_ONSTACK) && info->si_errno == 0 &&
            zzcrash_signal_runs(own, onOwnStack) && !sigismember(&context->uc_sigmask, own);
 }
 
@@ -146,17 +147,37 @@ bool takeRaised(int signal) {
     return syscall(SYS_rt_sigtimedwait, &raised, &taken, &now, _NSIG / 8) == signal;
 }
 
+// Whether `current` is the program's handler installed again: the same
+// function, called the same way.
+bool isTheProgramsAgain(int signal, const struct sigaction& current) {
+    const struct sigaction kept = zzcrash_kept_action(signal);
+    return current.sa_handler == kept.sa_handler && (current.sa_flags & SA_SIGINFO) == (kept.sa_flags & SA_SIGINFO);
+}
+
+// Takes the signal back from what the program's handler installed in the
+// bridge's place: the default action (or ignoring) it gave the fault up to,
+// or the handler itself again, kept from now on with the mask and flags it
+// came back with (a handler that installs itself again from inside itself,
+// as handlers of one delivery and older programs do, would otherwise take
+// every later fault past the reporter). False for another handler: the
+// signal is left to it.
+bool takeBack(int signal, const struct sigaction& current) {
+    if (!isHandler(current)) {
+        putTheBridgeBack(signal, current.sa_handler == SIG_IGN ? givenUpToIgnore : givenUpToDefault);
+        return true;
+    }
+    if (!isTheProgramsAgain(signal, current)) return false;
+    zzcrash_kept_action_store(signal, current);
+    putTheBridgeBack(signal, asTakenOver);
+    return true;
+}
+
 // After the program's handler returned: whether it gave the fault up and
-// raised it again, to end the process with it. A handler that put the
-// default action back (or ignores the signal) gives the bridge's action its
-// place again; one that installed another handler leaves the signal to it.
+// raised it again, to end the process with it.
 bool raisedToEnd(int signal) {
     struct sigaction current {};
     if (sigaction(signal, nullptr, &current) != 0) return false;
-    if (!isTheBridges(current)) {
-        if (isHandler(current)) return false;
-        giveUp(signal, current.sa_handler == SIG_IGN ? givenUpToIgnore : givenUpToDefault);
-    }
+    if (!isTheBridges(current) && !takeBack(signal, current)) return false;
     const int disposition = dispositions[signal].load();
     return disposition != asTakenOver && takeRaised(signal) && disposition == givenUpToDefault;
 }
@@ -165,11 +186,11 @@ bool raisedToEnd(int signal) {
 // kernel would take a handler of one delivery away as it delivers the
 // signal: the first delivery to claim it does so; one that finds it gone
 // (taken away, or given up on another thread meanwhile) is the bridge's.
-bool stillTheHandlers(int signal) {
-    if (!(programsActions[signal].sa_flags & SA_RESETHAND)) return dispositions[signal].load() == asTakenOver;
+bool stillTheHandlers(int signal, const struct sigaction& program) {
+    if (!(program.sa_flags & SA_RESETHAND)) return dispositions[signal].load() == asTakenOver;
     int expected = asTakenOver;
     if (!dispositions[signal].compare_exchange_strong(expected, givenUpToDefault)) return false;
-    giveUp(signal, givenUpToDefault);
+    putTheBridgeBack(signal, givenUpToDefault);
     return true;
 }
 
@@ -180,12 +201,12 @@ void callTheHandler(const struct sigaction& program, int signal, siginfo_t* info
         program.sa_handler(signal);
 }
 
-// Runs the program's handler on its delivery; false when the signal is the
-// bridge's after all: the handler was gone, or gave the fault up and raised
-// it again.
-bool runTheHandler(int signal, siginfo_t* info, ucontext_t* context) {
-    if (!stillTheHandlers(signal)) return false;
-    callTheHandler(programsActions[signal], signal, info, context);
+// Runs the program's handler, `program`, on its delivery; false when the
+// signal is the bridge's after all: the handler was gone, or gave the fault
+// up and raised it again.
+bool runTheHandler(int signal, const struct sigaction& program, siginfo_t* info, ucontext_t* context) {
+    if (!stillTheHandlers(signal, program)) return false;
+    callTheHandler(program, signal, info, context);
     const int left = errno;
     const bool raised = raisedToEnd(signal);
     errno = left;
@@ -203,11 +224,12 @@ void onOwnStack(int, siginfo_t* info, void* context) {
         return;
     info->si_signo = signal;
     info->si_errno = 0;
-    const struct sigaction& program = programsActions[signal];
+    const struct sigaction program = zzcrash_kept_action(signal);
     sigset_t mask = program.sa_mask;
     if (!(program.sa_flags & SA_NODEFER)) sigaddset(&mask, signal);
     pthread_sigmask(SIG_BLOCK, &mask, nullptr);
-    if (!runTheHandler(signal, info, static_cast<ucontext_t*>(context))) bridgeHandler.load()(signal, info, context);
+    if (!runTheHandler(signal, program, info, static_cast<ucontext_t*>(context)))
+        bridgeHandler.load()(signal, info, context);
 }
 
 // Once, when a program's handler first needs it.
@@ -229,7 +251,9 @@ void reserveOwnStackSignal() {
 // already in place, never a default action that would end the process.
 bool zzcrash_program_action_take_over(int signal, zzcrash_signal_function handler) {
     bridgeHandler.store(handler);
-    if (sigaction(signal, nullptr, &programsActions[signal]) != 0) return false;
+    struct sigaction program {};
+    if (sigaction(signal, nullptr, &program) != 0) return false;
+    zzcrash_kept_action_store(signal, program);
     if (zzcrash_program_action_has_handler(signal)) reserveOwnStackSignal();
     const struct sigaction action = bridgeAction(signal);
     return sigaction(signal, &action, nullptr) == 0;
@@ -237,7 +261,7 @@ bool zzcrash_program_action_take_over(int signal, zzcrash_signal_function handle
 
 bool zzcrash_program_action_has_handler(int signal) {
     return signal > 0 && signal < NSIG && dispositions[signal].load() == asTakenOver &&
-           isHandler(programsActions[signal]);
+           isHandler(zzcrash_kept_action(signal));
 }
 
 void zzcrash_program_action_pass_on(int signal, siginfo_t* info, ucontext_t* context) {
@@ -248,5 +272,6 @@ void zzcrash_program_action_pass_on(int signal, siginfo_t* info, ucontext_t* con
 
 bool zzcrash_program_action_ran(int signal, siginfo_t* info, ucontext_t* context) {
     if (handedOverAfterAnExhaustedStack(signal)) return true;
-    return zzcrash_second_delivery_take(signal, zzcrash_delivery_path::again) && runTheHandler(signal, info, context);
+    return zzcrash_second_delivery_take(signal, zzcrash_delivery_path::again) &&
+           runTheHandler(signal, zzcrash_kept_action(signal), info, context);
 }

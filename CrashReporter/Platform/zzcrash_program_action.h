@@ -53,8 +53,14 @@
 // (SA_NODEFER), or one sent to the process that a thread of the program's
 // not blocking the signal takes. The kernel then ends the process before any
 // code of the reporter's runs, unreported. So does a fault of another thread
-// while the handler runs with the default action it put back; a handler that
-// installs a handler of its own in its place leaves the signal to it.
+// while the handler runs with the default action it put back.
+//
+// A handler that installs itself again from inside itself (the same function,
+// called the same way), as handlers of one delivery and older programs do, is
+// taken over again once it returns, kept with the mask and flags it came back
+// with: otherwise every later fault would go to it past the bridge, and one
+// it gives up would go unreported. A handler that installs another handler
+// in its place leaves the signal to that one.
 
 // The bridge's handler, which every delivery of a taken-over signal runs.
 using zzcrash_signal_function = void (*)(int signal, siginfo_t* info, void* context);

@@ -1,12 +1,15 @@
 #include "CrashReporter/Platform/Private/zzcrash_port_changes.h"
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
+
+#include "CrashReporter/Platform/Private/zzcrash_monotonic_clock.h"
 
 namespace {
 
@@ -34,4 +37,13 @@ void zzcrash_port_await_change(std::uint32_t seen, std::int64_t timeout_ms) {
     waiting.fetch_add(1);
     syscall(SYS_futex, word(), FUTEX_WAIT_PRIVATE, seen, timeout_ms < 0 ? nullptr : &timeout, nullptr, 0);
     waiting.fetch_sub(1);
+}
+
+bool zzcrash_port_watch_change(std::uint32_t seen, std::int64_t watch_ns) {
+    const std::int64_t until = zzcrash_monotonic_ns() + watch_ns;
+    do {
+        if (changes.load() != seen) return true;
+        sched_yield();
+    } while (zzcrash_monotonic_ns() < until);
+    return changes.load() != seen;
 }

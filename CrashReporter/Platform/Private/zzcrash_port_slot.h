@@ -23,6 +23,11 @@ struct zzcrash_port_slot {
     std::atomic<zzcrash_own_descriptor> receive_end;
     std::atomic<zzcrash_own_descriptor> send_end;
     zzcrash_spin_lock renewing;
+    // Ports: messages sent and not yet taken, counted before they are sent,
+    // so never fewer than the pipe holds (more while a send is under way, or
+    // when a pipe made anew lost some): a receiver looks into a pipe only
+    // when it may hold one, not into every pipe each time it wakes.
+    std::atomic<std::uint32_t> queued;
     std::atomic<std::int32_t> send_refs;
     std::atomic<zzcrash_port_t> no_senders_notify;
     std::atomic<zzcrash_port_t> set;  // the set a port is in

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,7 @@ struct GiveUp {
 };
 
 struct sigaction savedAction;
+struct sigaction installedAction;  // the program's own, as it installed it
 const GiveUp* givingUp = nullptr;
 int handlerOutput = -1;
 
@@ -123,13 +125,14 @@ void logAndGiveUp(int signal, siginfo_t*, void* context) {
     givingUp->then(signal);
 }
 
-bool installGivingUp(int output, const GiveUp& giveUp) {
+bool installGivingUp(int output, const GiveUp& giveUp, void (*handler)(int, siginfo_t*, void*) = logAndGiveUp) {
     handlerOutput = output;
     givingUp = &giveUp;
     struct sigaction action {};
-    action.sa_sigaction = logAndGiveUp;
+    action.sa_sigaction = handler;
     action.sa_flags = static_cast<int>(SA_SIGINFO | giveUp.flags);
     sigemptyset(&action.sa_mask);
+    installedAction = action;
     return sigaction(SIGSEGV, &action, &savedAction) == 0;
 }
 
@@ -145,8 +148,8 @@ int faultGivenUp(int output, const GiveUp& giveUp, Enable enable) {
 }
 
 // The report of the fault at faultAddress, whose faulting instruction the
-// program's handler saw at `pc`.
-void checkReportOfTheFault(const fs::path& base, std::uint64_t pc, unsigned mode) {
+// program's handler saw at `pc` (when it was told).
+void checkReportOfTheFault(const fs::path& base, std::optional<std::uint64_t> pc, unsigned mode) {
     const auto log = reporterIn(base, 0).loadPendingCrashReportData();
     ASSERT_TRUE(log) << "no report";
     const auto report = tessivar::testing::decodedLog(*log);
@@ -162,7 +165,17 @@ void checkReportOfTheFault(const fs::path& base, std::uint64_t pc, unsigned mode
                                       [](const auto& thread) { return thread.crashed(); });
     ASSERT_NE(crashed, report->threads().end());
     ASSERT_FALSE(crashed->stackFrames().empty());
-    EXPECT_EQ(crashed->stackFrames().front().instructionPointer(), pc);
+    if (pc) {
+        EXPECT_EQ(crashed->stackFrames().front().instructionPointer(), *pc);
+    }
+}
+
+// The faulting instruction a handler wrote out, if it wrote one.
+std::optional<std::uint64_t> pcSeen(const std::string& output) {
+    std::uint64_t pc = 0;
+    if (output.size() != sizeof pc) return std::nullopt;
+    std::memcpy(&pc, output.data(), sizeof pc);
+    return pc;
 }
 
 // In the signal-only mode the handler never gets the fault, which is
@@ -177,9 +190,7 @@ TEST(ProgramsHandler, AFaultItGivesUpEndsTheProcessAndIsReportedAsTheKernelRaise
             EXPECT_TRUE(endTheSameWay(runs, SIGSEGV));
             ASSERT_EQ(runs.without.output.size(), sizeof(std::uint64_t)) << "the handler ran once";
             EXPECT_EQ(runs.with.output, mode == serverMode ? runs.without.output : "") << "what the handler saw";
-            std::uint64_t pc = 0;
-            std::memcpy(&pc, runs.without.output.data(), sizeof pc);
-            checkReportOfTheFault(base, pc, mode);
+            checkReportOfTheFault(base, pcSeen(runs.without.output), mode);
             fs::remove_all(base);
         }
     }
@@ -244,6 +255,37 @@ struct Mending {
 
 int exitsWell() { return 0; }
 
+// The program's second fault, on the other guarded page; what its handler
+// wrote is read after it.
+bool faultOnTheSecondPage() {
+    static_cast<volatile char*>(guarded[1])[16] = 1;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return guarded[1][16] == 1;
+}
+
+bool onTheSecondPage(const siginfo_t* info) {
+    const auto* address = static_cast<const char*>(info->si_addr);
+    return address >= guarded[1] && address < guarded[1] + pageBytes;
+}
+
+// From inside the handler: installs it again as the program installed it,
+// with `flags` added and SIGUSR1 held back when told.
+void installItselfAgain(unsigned flags, bool holdingUser1Back) {
+    struct sigaction again = installedAction;
+    again.sa_flags |= static_cast<int>(flags);
+    if (holdingUser1Back) sigaddset(&again.sa_mask, SIGUSR1);
+    sigaction(SIGSEGV, &again, nullptr);
+}
+
+void catchUser1() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { user1Arrived.store(true); };
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, nullptr);
+}
+
+bool otherHandlerRan = false;
+
 void holdBackEveryOtherSignal() {
     sigset_t others;
     sigfillset(&others);
@@ -307,6 +349,40 @@ const Mending mendings[] = {
      [](int, siginfo_t* info, void*) { mendGuardedPage(info); }, exitsWell, 0},
     {"in a program that took every real-time signal once enabled", 0, false, false, takeEveryRealTimeSignal,
      [](int, siginfo_t* info, void*) { mendGuardedPage(info); }, [] { return realTimeHandlerRan.load() ? 8 : 0; }, 0},
+    // A handler that installs itself again from inside itself brings the
+    // mask and flags it installs itself with to the next fault.
+    {"installs itself again holding SIGUSR1 back, which it then does", 0, false, false, catchUser1,
+     [](int, siginfo_t* info, void*) {
+         if (onTheSecondPage(info)) {
+             syscall(SYS_tgkill, getpid(), gettid(), SIGUSR1);
+             user1ArrivedInside = user1Arrived.load();
+         } else {
+             installItselfAgain(0, true);
+         }
+         mendGuardedPage(info);
+     },
+     [] { return faultOnTheSecondPage() && user1Arrived.load() && !user1ArrivedInside ? 0 : 3; }, 0},
+    {"installs itself again asking for the alternate stack, where it then runs", 0, false, true, nullptr,
+     [](int, siginfo_t* info, void*) {
+         const int local = 0;
+         if (onTheSecondPage(info))
+             ranOnItsOwnStack = onOwnStack(&local);
+         else
+             installItselfAgain(SA_ONSTACK, false);
+         mendGuardedPage(info);
+     },
+     [] { return faultOnTheSecondPage() && ranOnItsOwnStack ? 0 : 5; }, 0},
+    {"installs another handler, which the next fault goes to", 0, false, false, nullptr,
+     [](int, siginfo_t* info, void*) {
+         mendGuardedPage(info);
+         struct sigaction other = installedAction;
+         other.sa_sigaction = [](int, siginfo_t* again, void*) {
+             otherHandlerRan = true;
+             mendGuardedPage(again);
+         };
+         sigaction(SIGSEGV, &other, nullptr);
+     },
+     [] { return faultOnTheSecondPage() && otherHandlerRan ? 0 : 9; }, 0},
     {"SA_RESETHAND, the next fault finds the default action", SA_RESETHAND, false, false, nullptr,
      [](int, siginfo_t* info, void*) { mendGuardedPage(info); },
      [] {
@@ -336,6 +412,7 @@ bool installTheHandler(const Mending& mending) {
     }
     action.sa_sigaction = mending.handler;
     action.sa_flags = static_cast<int>(SA_SIGINFO | mending.flags);
+    installedAction = action;
     return sigaction(SIGSEGV, &action, nullptr) == 0;
 }
 
@@ -367,6 +444,58 @@ TEST(ProgramsHandler, RunsAsTheKernelRunsItWithoutTheReporter) {
         const auto report = log ? tessivar::testing::decodedLog(*log) : std::nullopt;
         // Only the fault after a handler of one delivery is a crash.
         EXPECT_EQ(report ? report->signalInfo().address() : 0, mending.signal ? faultAddress : 0);
+        fs::remove_all(base);
+    }
+}
+
+// --- Handlers that install themselves again --------------------------------
+
+// A handler that mends the first fault and installs itself again from inside
+// itself, as handlers of one delivery and older programs do, then gives the
+// next fault up: that one is a crash, reported as the kernel raised it.
+int faultsHandled = 0;
+
+void mendFirstThenGiveUp(int signal, siginfo_t* info, void* context) {
+    if (faultsHandled++ > 0) return logAndGiveUp(signal, info, context);
+    mendGuardedPage(info);
+    sigaction(signal, &installedAction, nullptr);
+}
+
+// Installed by signal(), so told nothing of the fault: it gives the next one
+// up by putting the default back and returning.
+void mendFirstThenGiveUpUntold(int signal) {
+    if (faultsHandled++ > 0) {
+        ::signal(signal, SIG_DFL);
+        return;
+    }
+    if (mprotect(guarded[0], pageBytes, PROT_READ | PROT_WRITE) != 0) _exit(91);
+    ::signal(signal, mendFirstThenGiveUpUntold);
+}
+
+TEST(ProgramsHandler, AFaultGivenUpAfterTheHandlerInstalledItselfAgainIsReported) {
+    struct Case {
+        const char* what;
+        bool (*install)(int output);
+    };
+    const Case cases[] = {
+        {"by signal(), then puts the default back and returns",
+         [](int) { return signal(SIGSEGV, mendFirstThenGiveUpUntold) != SIG_ERR; }},
+        {"by sigaction, then puts the default back and raises",
+         [](int output) { return installGivingUp(output, giveUps[1], mendFirstThenGiveUp); }},
+        {"of one delivery each time, then lets the default come back and returns",
+         [](int output) { return installGivingUp(output, giveUps[6], mendFirstThenGiveUp); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path base = tessivar::testing::emptyReportFolder("programs-handler-again");
+        const Runs runs = runTwice(base, [&](int output, auto enable) {
+            if (!guardPages() || !c.install(output) || !enable()) return 1;
+            static_cast<volatile char*>(guarded[0])[16] = 1;
+            return faultAtTheAddress();
+        });
+        EXPECT_TRUE(endTheSameWay(runs, SIGSEGV));
+        EXPECT_EQ(runs.with.output, runs.without.output) << "what the handler saw";
+        checkReportOfTheFault(base, pcSeen(runs.without.output), serverMode);
         fs::remove_all(base);
     }
 }
