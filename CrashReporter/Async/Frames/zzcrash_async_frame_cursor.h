@@ -90,7 +90,8 @@ zzcrash_async_frame_error zzcrash_async_frame_read_dwarf(zzcrash_async_frame_cur
 // registers and the stack pointer are known afterwards.
 zzcrash_async_frame_error zzcrash_async_frame_read_return_address(zzcrash_async_frame_cursor* cursor,
                                                                   zzcrash_async_frame_unwound* caller);
-// The frame-pointer chain: only the pc and frame pointer are known afterwards.
+// The frame-pointer chain: only the pc, the frame pointer and the stack pointer
+// (just above the record, on a stack that grows down) are known afterwards.
 // A frame pointer is one only inside the stack, at or above the stack
 // pointer: code without frame pointers keeps data in that register (a
 // pointer into .data, say). Where the mappings cannot be read, the stack is

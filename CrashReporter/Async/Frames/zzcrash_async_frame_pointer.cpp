@@ -91,6 +91,11 @@ zzcrash_async_frame_error zzcrash_async_frame_read_frame_pointer(zzcrash_async_f
     zzcrash_async_thread_state_clear_all(&caller->state);
     zzcrash_async_thread_state_set_reg(&caller->state, ZZCRASH_REG_FP, words[0]);
     zzcrash_async_thread_state_set_reg(&caller->state, ZZCRASH_REG_IP, words[1]);
+    // The record was pushed right after the call pushed the return address:
+    // the caller's stack pointer, once the call returns, is just above it.
+    // With it, a caller that has unwind information is read by that again.
+    if (zzcrash_async_thread_state_stack_growth(frame) == 2)
+        zzcrash_async_thread_state_set_reg(&caller->state, ZZCRASH_REG_SP, fp + 2 * width);
     caller->pc_exact = false;
     return ZZCRASH_FRAME_ESUCCESS;
 }

@@ -51,8 +51,9 @@ const Build kBuilds[] = {
 // the reporter is enabled (one linked to load anywhere, one linked to a base
 // of its own), one in a signal handler.
 const char* const kEndings[] = {
-    "write-null",   "null-callback", "null-member-function", "unmapped-code",  "non-executable-data",
-    "image-header", "late-library",  "no-unwind-info",       "signal-handler", "late-library-at-its-base"};
+    "write-null",        "null-callback", "null-member-function", "unmapped-code",  "non-executable-data",
+    "image-header",      "late-library",  "no-unwind-info",       "signal-handler", "late-library-at-its-base",
+    "hand-written-frame"};
 constexpr char lateLibrary[] = "late-library";
 constexpr char lateLibraryAtItsBase[] = "late-library-at-its-base";
 constexpr char signalHandler[] = "signal-handler";

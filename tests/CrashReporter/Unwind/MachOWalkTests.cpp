@@ -208,7 +208,7 @@ TEST_F(WalkFixture, FramePointerChainSkipsFramelessFunctions) {
     ASSERT_EQ(walk.frames.size(), 2u);
     EXPECT_EQ(regOrMarker(walk.frames[1], ZZCRASH_X86_64_RIP), record.returnAddress);
     EXPECT_EQ(regOrMarker(walk.frames[1], ZZCRASH_X86_64_RBP), record.framePointer);
-    EXPECT_FALSE(zzcrash_async_thread_state_has_reg(&walk.frames[1], ZZCRASH_X86_64_RSP));
+    EXPECT_EQ(regOrMarker(walk.frames[1], ZZCRASH_X86_64_RSP), record.stackPointer);
 }
 
 }  // namespace

@@ -131,6 +131,26 @@ tessivar_stack_handwritten:
     .size tessivar_stack_handwritten, . - tessivar_stack_handwritten
 )");
 
+// Hand-written code that keeps a frame record, as older assembly does, but
+// has no unwind information, called from code built without frame pointers:
+// its caller's frame is found from the record alone, and the caller's own
+// unwind information takes over from there.
+extern "C" void tessivar_stack_handwritten_frame(int value);
+asm(R"(
+    .text
+    .globl tessivar_stack_handwritten_frame
+    .type tessivar_stack_handwritten_frame, @function
+tessivar_stack_handwritten_frame:
+    pushq %rbp
+    movq %rsp, %rbp
+    subq $32, %rsp
+    xorl %eax, %eax
+    movl %edi, (%rax)
+    leave
+    ret
+    .size tessivar_stack_handwritten_frame, . - tessivar_stack_handwritten_frame
+)");
+
 // Runs on the thread's stack, called by the kernel through the C library's
 // signal trampoline.
 STACK_FUNCTION void tessivar_stack_signal_handler(int) { *nowhere = sink; }
@@ -166,6 +186,7 @@ STACK_FUNCTION void tessivar_stack_inner(int ending) {
         break;
     case 7: tessivar_stack_handwritten(sink); break;
     case 8: tessivar_stack_raise(); break;
+    case 10: tessivar_stack_handwritten_frame(sink); break;
     default: break;
     }
     sink = sink + 1;  // after the call: no tail call
@@ -184,8 +205,9 @@ STACK_FUNCTION void tessivar_stack_run(int ending) {
 namespace {
 
 const char* const endings[] = {
-    "write-null",   "null-callback", "null-member-function", "unmapped-code",  "non-executable-data",
-    "image-header", "late-library",  "no-unwind-info",       "signal-handler", "late-library-at-its-base"};
+    "write-null",        "null-callback", "null-member-function", "unmapped-code",  "non-executable-data",
+    "image-header",      "late-library",  "no-unwind-info",       "signal-handler", "late-library-at-its-base",
+    "hand-written-frame"};
 
 int endingNumber(const char* name) {
     for (int i = 0; i < static_cast<int>(sizeof endings / sizeof endings[0]); ++i)
