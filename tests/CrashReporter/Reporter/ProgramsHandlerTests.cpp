@@ -196,6 +196,25 @@ TEST(ProgramsHandler, AFaultItGivesUpEndsTheProcessAndIsReportedAsTheKernelRaise
     }
 }
 
+// A fault the kernel raises is never ignored: a program that ignores its
+// signal is ended by it all the same, and the fault is reported.
+TEST(ProgramsHandler, AFaultOfASignalTheProgramIgnoresEndsTheProcessAndIsReported) {
+    for (const unsigned mode : {serverMode, signalMode}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode);
+        const fs::path base = tessivar::testing::emptyReportFolder("programs-handler-ignores");
+        const Runs runs = runTwice(
+            base,
+            [](int, auto enable) {
+                if (signal(SIGSEGV, SIG_IGN) == SIG_ERR || !enable()) return 1;
+                return faultAtTheAddress();
+            },
+            mode);
+        EXPECT_TRUE(endTheSameWay(runs, SIGSEGV));
+        checkReportOfTheFault(base, std::nullopt, mode);
+        fs::remove_all(base);
+    }
+}
+
 // --- Handlers that mend the fault ------------------------------------------
 
 // Two pages nothing may touch, which the handlers make writable.
