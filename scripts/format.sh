@@ -20,13 +20,18 @@ if [[ "${1:-}" != "--check" ]]; then
   "$formatter" -i --style=file "${files[@]}"
   exit 0
 fi
-differing=()
-for file in "${files[@]}"; do
-  "$formatter" --style=file --dry-run -Werror "$file" >/dev/null 2>&1 || differing+=("$file")
-done
-if [[ ${#differing[@]} -gt 0 ]]; then
-  printf 'format: not formatted: %s\n' "${differing[@]}" >&2
-  echo "format: run scripts/format.sh" >&2
-  exit 1
+# One run over every file (a run per file costs ten times as long): it names
+# each place that differs, "<file>:<line>:<column>: error: ...".
+if report=$("$formatter" --style=file --dry-run -Werror "${files[@]}" 2>&1); then
+  echo "format: all ${#files[@]} files formatted"
+  exit 0
 fi
-echo "format: all ${#files[@]} files formatted"
+mapfile -t differing < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$report" |
+  sort -u)
+if ((${#differing[@]} == 0)); then
+  printf 'format: %s failed:\n%s\n' "$formatter" "$report" >&2
+  exit 2
+fi
+printf 'format: not formatted: %s\n' "${differing[@]}" >&2
+echo "format: run scripts/format.sh" >&2
+exit 1

@@ -5,10 +5,11 @@
 
 namespace platform {
 
-// The one reading of UTF-8 outside the crash path, so that every part of the
-// program agrees on what is text and repairs what is not alike. Ill-formed are
-// a byte that starts no sequence, a sequence cut short, an overlong form, a
-// surrogate and a value past U+10FFFF.
+// The one reading of UTF-8 outside the crash reporter (which links nothing of
+// the project and keeps its own), so that every part of the program agrees on
+// what is text and repairs what is not alike. Ill-formed are a byte that starts
+// no sequence, a sequence cut short, an overlong form, a surrogate and a value
+// past U+10FFFF.
 struct UTF8Sequence {
     char32_t scalar = 0;  // U+FFFD for an ill-formed part
     // The bytes taken, never 0. An ill-formed part runs as far as its bytes

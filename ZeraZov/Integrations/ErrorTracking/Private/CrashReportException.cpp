@@ -26,18 +26,13 @@ json mechanism(const char* type) { return {{"type", type}, {"handled", false}, {
 // Each of them, and each ill-formed UTF-8 sequence, becomes U+FFFD.
 std::string shownName(std::string_view name) {
     constexpr std::string_view replacement = "\xEF\xBF\xBD";
-    const std::string valid = platform::validUTF8(name);
     std::string shown;
-    shown.reserve(valid.size());
-    for (std::size_t at = 0; at < valid.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(valid[at]);
-        const bool c1 = byte == 0xC2 && at + 1 < valid.size() && static_cast<unsigned char>(valid[at + 1]) < 0xA0;
-        if (byte >= 0x20 && byte != 0x7F && !c1) {
-            shown.push_back(valid[at]);
-            continue;
-        }
-        shown.append(replacement);
-        at += c1 ? 1 : 0;
+    shown.reserve(name.size());
+    for (std::size_t at = 0; at < name.size();) {
+        const platform::UTF8Sequence sequence = platform::decodeUTF8(name, at);
+        const bool control = sequence.scalar < 0x20 || (sequence.scalar >= 0x7F && sequence.scalar < 0xA0);
+        shown.append(sequence.wellFormed && !control ? name.substr(at, sequence.length) : replacement);
+        at += sequence.length;
     }
     return shown;
 }
